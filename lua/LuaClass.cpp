@@ -1,0 +1,5 @@
+#include "lua/LuaClass.h"
+
+void InitLuaClasses(ILuaRuntime*)
+{
+}

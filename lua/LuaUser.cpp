@@ -1,0 +1,5 @@
+#include "lua/LuaUser.h"
+
+void PushLuaUsers(ILuaRuntime*)
+{
+}
