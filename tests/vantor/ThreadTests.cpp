@@ -205,6 +205,8 @@ TEST( Thread, JoinFromItsOwnThread )
 
 TEST( Thread, DetachedStartsReleaseTheirThreads )
 {
+	// Any helper thread of the runtime is started by a first thread.
+	std::thread( [] {} ).join();
 	const int baseline = ThreadCount();
 	ASSERT_GT( baseline, 0 );
 
