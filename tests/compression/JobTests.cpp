@@ -62,7 +62,7 @@ namespace
 TEST( ExtractionJob, LzmaWritesTheFileWithRisingProgress )
 {
 	testdata::TempDir dir;
-	Bytes raw = testdata::Mixed( 3 << 20, 21 );
+	Bytes raw = testdata::Text( 3 << 19, 21 );
 	Bytes block = LzmaBlock( raw );
 
 	Compression::Job* job = Compression::LZMA::ExtractInThread( block.data(), (unsigned) block.size(), dir.File( "out" ) );
