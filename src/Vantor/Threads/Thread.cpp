@@ -144,11 +144,12 @@ namespace Vantor
 			return nullptr;
 		}
 
-		void Thread::StartInThreadAndDetatch()
+		bool Thread::StartInThreadAndDetatch()
 		{
 			pthread_t handle;
-			if ( pthread_create( &handle, nullptr, RunFunction, this ) == 0 )
-				pthread_detach( handle );
+			if ( pthread_create( &handle, nullptr, RunFunction, this ) != 0 ) return false;
+			pthread_detach( handle );
+			return true;
 		}
 
 		void Thread::StartInThreadAndDestroy()
