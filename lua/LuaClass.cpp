@@ -1,5 +1,7 @@
 #include "lua/LuaClass.h"
 
+#include <cstdlib>
+
 #include "tier0/dbg.h"
 
 std::vector<CLuaClass*>* g_pLuaClasses = nullptr;
@@ -140,6 +142,7 @@ void* CLuaClass::GetChecked(ILuaRuntime* lua, int position)
 void CLuaClass::RaiseNull(ILuaRuntime* lua)
 {
     lua->RaiseError(nullText.c_str());
+    std::abort();  // RaiseError never returns
 }
 
 void InitLuaClasses(ILuaRuntime* lua)
