@@ -1,0 +1,207 @@
+// Clocks, threads, the allocator, random numbers and the call log of the
+// stand-in runtime.
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <mutex>
+#include <pthread.h>
+#include <random>
+#include <string>
+#include <thread>
+#include <time.h>
+#include <vector>
+
+#include "standin/Tier0Control.h"
+#include "tier0/memalloc.h"
+#include "tier0/platform.h"
+#include "tier0/random.h"
+
+namespace
+{
+uint64_t MonotonicNanoseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+const uint64_t g_StartNanoseconds = MonotonicNanoseconds();
+const pthread_t g_MainThread = pthread_self();
+
+std::atomic<bool> g_ClockOverridden{false};
+std::atomic<double> g_ClockOverride{0.0};
+
+class CStandardMemAlloc final : public IMemAlloc
+{
+public:
+    void* Alloc(size_t size) override { return malloc(size ? size : 1); }
+    void* Realloc(void* memory, size_t size) override { return realloc(memory, size ? size : 1); }
+    void Free(void* memory) override { free(memory); }
+    size_t GetSize(void* memory) override { return memory ? malloc_usable_size(memory) : 0; }
+};
+
+CStandardMemAlloc g_StandardMemAlloc;
+
+std::mutex& RandomMutex()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+std::mt19937& RandomEngine()
+{
+    static std::mt19937* engine = new std::mt19937(12345u);
+    return *engine;
+}
+
+struct CallLogState
+{
+    std::mutex mutex;
+    std::vector<std::string> entries;
+};
+
+CallLogState& Log()
+{
+    static CallLogState* log = new CallLogState;
+    return *log;
+}
+} // namespace
+
+double g_ClockSpeedMillisecondsMultiplier = 1.0e-6;  // Plat_CycleCount counts nanoseconds
+IMemAlloc* g_pMemAlloc = &g_StandardMemAlloc;
+
+double Plat_FloatTime()
+{
+    if (g_ClockOverridden.load(std::memory_order_acquire))
+        return g_ClockOverride.load(std::memory_order_acquire);
+    return double(MonotonicNanoseconds() - g_StartNanoseconds) * 1.0e-9;
+}
+
+uint64_t Plat_MSTime()
+{
+    return (MonotonicNanoseconds() - g_StartNanoseconds) / 1000000ull;
+}
+
+uint64_t Plat_CycleCount()
+{
+    return MonotonicNanoseconds() - g_StartNanoseconds;
+}
+
+int Plat_GetConsoleCharNonBlocking()
+{
+    return 0;
+}
+
+uint64_t ThreadGetCurrentId()
+{
+    return uint64_t(pthread_self());
+}
+
+bool ThreadInMainThread()
+{
+    return pthread_equal(pthread_self(), g_MainThread) != 0;
+}
+
+void ThreadSleep(unsigned milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void RandomSeed(int seed)
+{
+    std::lock_guard<std::mutex> lock(RandomMutex());
+    RandomEngine().seed(uint32_t(seed));
+}
+
+float RandomFloat(float minValue, float maxValue)
+{
+    std::lock_guard<std::mutex> lock(RandomMutex());
+    // 24 random bits give a uniform float in [0, 1].
+    float unit = float(RandomEngine()() >> 8) / float(0xffffff);
+    return minValue + (maxValue - minValue) * unit;
+}
+
+int RandomInt(int minValue, int maxValue)
+{
+    if (maxValue <= minValue)
+        return minValue;
+    std::lock_guard<std::mutex> lock(RandomMutex());
+    std::uniform_int_distribution<int> dist(minValue, maxValue);
+    return dist(RandomEngine());
+}
+
+namespace StandIn
+{
+void SetClockOverride(double seconds)
+{
+    g_ClockOverride.store(seconds, std::memory_order_release);
+    g_ClockOverridden.store(true, std::memory_order_release);
+}
+
+void ClearClockOverride()
+{
+    g_ClockOverridden.store(false, std::memory_order_release);
+}
+
+void LogCall(const std::string& entry)
+{
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    Log().entries.push_back(entry);
+}
+
+void LogCallf(const char* format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    if (size_t(n) < sizeof(buffer))
+    {
+        LogCall(std::string(buffer, size_t(n)));
+        return;
+    }
+    std::string big(size_t(n) + 1, '\0');
+    va_start(args, format);
+    vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    big.resize(size_t(n));
+    LogCall(big);
+}
+
+std::vector<std::string> CallLog()
+{
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    return Log().entries;
+}
+
+void ClearCallLog()
+{
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    Log().entries.clear();
+}
+
+std::vector<std::string> CallLogWithPrefix(const std::string& prefix)
+{
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    std::vector<std::string> out;
+    for (const std::string& e : Log().entries)
+        if (e.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(e);
+    return out;
+}
+
+long FindCall(const std::string& entry, size_t start)
+{
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    for (size_t i = start; i < Log().entries.size(); ++i)
+        if (Log().entries[i] == entry)
+            return long(i);
+    return -1;
+}
+} // namespace StandIn

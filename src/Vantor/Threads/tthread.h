@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Vantor/Common.h"
+
+#include <pthread.h>
+
+namespace tthread
+{
+	// A small handle on one POSIX thread running a plain function.
+	class VANTOR_EXPORT thread
+	{
+	public:
+		typedef void ( *function_type )( void* );
+
+		// Starts the thread. When creation fails the handle is not a thread:
+		// joinable() is false.
+		thread( function_type pFunction, void* pArg );
+		// Ends the process when the thread is still joinable.
+		~thread();
+
+		bool joinable() const;
+		void join();
+		void detach();
+
+		// The small number of this thread, 0 when the handle is not a thread.
+		unsigned long get_id() const;
+
+		static unsigned hardware_concurrency();
+
+	private:
+		thread( const thread& ) = delete;
+		thread& operator=( const thread& ) = delete;
+
+		static void* wrapper_function( void* pStart );
+
+		pthread_t m_Handle;
+		mutable pthread_mutex_t m_DataMutex;
+		bool m_bNotAThread;
+	};
+
+	namespace this_thread
+	{
+		// The small number of the calling thread (1, 2, ... in order of first
+		// request).
+		VANTOR_EXPORT unsigned long get_id();
+	}
+}
