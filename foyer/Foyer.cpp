@@ -27,6 +27,7 @@
 #include "tier1/convar.h"
 #include "tier1/icvar.h"
 #include "tier3/tier3.h"
+#include "vgui/IInputInternal.h"
 #include "vgui/ISurface.h"
 #include "vgui/IVGui.h"
 #include "vgui_controls/Controls.h"
@@ -170,7 +171,7 @@ bool CFoyer::Init(CreateInterfaceFn engineFactory, ISharedServices* services, IM
     ConnectTier2Libraries(&engineFactory, 1);
     ConnectTier3Libraries(&engineFactory, 1);
 
-    if (!vgui::VGui_InitInterfacesList("FOYER", &engineFactory, 1))
+    if (!vgui::InitPanelLibrary("FOYER", &engineFactory, 1))
         return false;
 
     g_pInputInternal = static_cast<IInputInternal*>(engineFactory(VGUI_INPUTINTERNAL_INTERFACE_VERSION, nullptr));
