@@ -62,16 +62,20 @@ namespace Vantor
 			m_bRunning = true;
 			m_bClosing = false;
 
+			// The handle is stored under the lock, which the new thread takes
+			// before Run: a Join from inside Run sees it.
+			Lock();
 			m_pThread = new tthread::thread( RunInThread, this );
-			if ( !m_pThread->joinable() )
+			bool bStarted = m_pThread->joinable();
+			if ( !bStarted )
 			{
 				// Creation failed: nothing runs, and nothing is left attached.
 				delete m_pThread;
 				m_pThread = nullptr;
 				m_bRunning = false;
-				return false;
 			}
-			return true;
+			Unlock();
+			return bStarted;
 		}
 
 		void Thread::RunInThread( void* p )
@@ -104,21 +108,24 @@ namespace Vantor
 
 		void Thread::Join()
 		{
-			if ( !m_pThread ) return;
+			Lock();
+			tthread::thread* pThread = m_pThread;
+			Unlock();
+			if ( !pThread ) return;
 
 			SetClosing( true );
 
 			// From the thread itself the handle is let go instead of joined; the
 			// thread's own start record stays with the thread.
-			if ( m_pThread->get_id() == tthread::this_thread::get_id() )
-				m_pThread->detach();
+			if ( pThread->get_id() == tthread::this_thread::get_id() )
+				pThread->detach();
 			else
-				m_pThread->join();
+				pThread->join();
 
-			delete m_pThread;
-			m_pThread = nullptr;
+			delete pThread;
 
 			Lock();
+			m_pThread = nullptr;
 			m_bRunning = false;
 			Unlock();
 		}
@@ -137,11 +144,12 @@ namespace Vantor
 			return nullptr;
 		}
 
-		void Thread::StartInThreadAndDetatch()
+		bool Thread::StartInThreadAndDetatch()
 		{
 			pthread_t handle;
-			if ( pthread_create( &handle, nullptr, RunFunction, this ) == 0 )
-				pthread_detach( handle );
+			if ( pthread_create( &handle, nullptr, RunFunction, this ) != 0 ) return false;
+			pthread_detach( handle );
+			return true;
 		}
 
 		void Thread::StartInThreadAndDestroy()

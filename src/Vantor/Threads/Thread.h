@@ -38,8 +38,9 @@ namespace Vantor
 			void Join();
 
 			// Detached starts: no handle is kept. The second deletes the object
-			// after Run returned.
-			void StartInThreadAndDetatch();
+			// after Run returned. The first tells whether the thread was created,
+			// so an owner waiting on the work can end it itself when it was not.
+			bool StartInThreadAndDetatch();
 			void StartInThreadAndDestroy();
 
 		private:

@@ -1,0 +1,195 @@
+#include "Vantor/Compression/ExtractionThread.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace Vantor
+{
+	namespace Compression
+	{
+		// Copies the packed data into the job's own buffer; false when the copy
+		// could not be had.
+		static bool CopyInto( Vantor::AutoBuffer& buffer, const void* pData, unsigned int iLength )
+		{
+			if ( iLength == 0 ) return true;
+			if ( !pData ) return false;
+			buffer.Write( pData, iLength );
+			return buffer.GetWritten() == iLength;
+		}
+
+		namespace LZMA
+		{
+			ExtractionThread::ExtractionThread( const void* pData, unsigned int iLength, const std::string& strFileName )
+				: m_strFileName( strFileName ), m_Data( 32 ), m_bFinished( false ), m_bSuccess( false ), m_fProgress( 0.0f )
+			{
+				if ( !CopyInto( m_Data, pData, iLength ) ) m_Data.Clear();
+			}
+
+			ExtractionThread::~ExtractionThread() {}
+
+			void ExtractionThread::Run()
+			{
+				bool bOk = false;
+				try
+				{
+					if ( m_Data.GetWritten() > 0 )
+						bOk = ExtractToFile( m_Data.GetBase(), m_Data.GetWritten(), m_strFileName, this );
+				}
+				catch ( const std::exception& )
+				{
+					// Out of memory on this thread ends the job, not the process.
+					bOk = false;
+				}
+				m_Data.Clear();
+
+				// Nothing of this object is touched after the lock is released: the
+				// owner may destroy it as soon as it sees the job finished.
+				Lock();
+				m_bSuccess = bOk;
+				m_bFinished = true;
+				Unlock();
+			}
+
+			void ExtractionThread::Fail()
+			{
+				m_Data.Clear();
+				Lock();
+				m_bSuccess = false;
+				m_bFinished = true;
+				Unlock();
+			}
+
+			bool ExtractionThread::Finished()
+			{
+				Lock();
+				bool b = m_bFinished;
+				Unlock();
+				return b;
+			}
+
+			void ExtractionThread::Destroy()
+			{
+				delete this;
+			}
+
+			bool ExtractionThread::Success()
+			{
+				Lock();
+				bool b = m_bSuccess;
+				Unlock();
+				return b;
+			}
+
+			float ExtractionThread::GetProgress()
+			{
+				Lock();
+				float f = m_fProgress;
+				Unlock();
+				return f;
+			}
+
+			bool ExtractionThread::OnProgress( float fProgress, unsigned int, unsigned int )
+			{
+				Lock();
+				m_fProgress = fProgress;
+				Unlock();
+				return true;
+			}
+
+			Job* ExtractInThread( const void* pData, unsigned int iLength, const std::string& strFileName )
+			{
+				ExtractionThread* pJob = new ExtractionThread( pData, iLength, strFileName );
+				if ( !pJob->StartInThreadAndDetatch() ) pJob->Fail();
+				return pJob;
+			}
+		}
+
+		namespace FastLZ
+		{
+			ExtractionThread::ExtractionThread( const void* pData, unsigned int iLength, unsigned int iSizeHint,
+												const std::string& strFileName )
+				: m_strFileName( strFileName ), m_Data( 32 ), m_iSizeHint( iSizeHint ), m_bFinished( false ), m_bSuccess( false )
+			{
+				if ( !CopyInto( m_Data, pData, iLength ) ) m_Data.Clear();
+			}
+
+			ExtractionThread::~ExtractionThread() {}
+
+			// Writes the whole block; a short write or a failed close removes the
+			// file again.
+			static bool WriteFile( const std::string& strFileName, const Vantor::Buffer& data )
+			{
+				FILE* pFile = fopen( strFileName.c_str(), "wb" );
+				if ( !pFile ) return false;
+				bool bOk = fwrite( data.GetBase(), 1, data.GetWritten(), pFile ) == data.GetWritten();
+				if ( fclose( pFile ) != 0 ) bOk = false;
+				if ( !bOk ) remove( strFileName.c_str() );
+				return bOk;
+			}
+
+			void ExtractionThread::Run()
+			{
+				bool bOk = false;
+				try
+				{
+					Vantor::AutoBuffer output( 0 );
+					if ( m_iSizeHint != 0 ) output.EnsureCapacity( m_iSizeHint );
+					if ( m_Data.GetWritten() > 0 && Extract( m_Data.GetBase(), m_Data.GetWritten(), output ) )
+						bOk = WriteFile( m_strFileName, output );
+				}
+				catch ( const std::exception& )
+				{
+					bOk = false;
+				}
+				m_Data.Clear();
+
+				Lock();
+				m_bSuccess = bOk;
+				m_bFinished = true;
+				Unlock();
+			}
+
+			void ExtractionThread::Fail()
+			{
+				m_Data.Clear();
+				Lock();
+				m_bSuccess = false;
+				m_bFinished = true;
+				Unlock();
+			}
+
+			bool ExtractionThread::Finished()
+			{
+				Lock();
+				bool b = m_bFinished;
+				Unlock();
+				return b;
+			}
+
+			void ExtractionThread::Destroy()
+			{
+				delete this;
+			}
+
+			bool ExtractionThread::Success()
+			{
+				Lock();
+				bool b = m_bSuccess;
+				Unlock();
+				return b;
+			}
+
+			float ExtractionThread::GetProgress()
+			{
+				return 0.5f;
+			}
+
+			Job* ExtractInThread( const void* pData, unsigned int iLength, unsigned int iSizeHint, const std::string& strFileName )
+			{
+				ExtractionThread* pJob = new ExtractionThread( pData, iLength, iSizeHint, strFileName );
+				if ( !pJob->StartInThreadAndDetatch() ) pJob->Fail();
+				return pJob;
+			}
+		}
+	}
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// Small helpers shared by the compression tests: files, sample data, commands.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace testdata
+{
+	using Bytes = std::vector<unsigned char>;
+
+	inline Bytes ReadFile( const std::string& path )
+	{
+		std::ifstream in( path, std::ios::binary );
+		return Bytes( std::istreambuf_iterator<char>( in ), std::istreambuf_iterator<char>() );
+	}
+
+	inline bool WriteFile( const std::string& path, const Bytes& data )
+	{
+		std::ofstream out( path, std::ios::binary | std::ios::trunc );
+		out.write( reinterpret_cast<const char*>( data.data() ), (std::streamsize) data.size() );
+		return (bool) out;
+	}
+
+	inline bool FileExists( const std::string& path )
+	{
+		struct stat st;
+		return stat( path.c_str(), &st ) == 0;
+	}
+
+	inline Bytes FromText( const std::string& s ) { return Bytes( s.begin(), s.end() ); }
+
+	inline Bytes Random( size_t n, uint32_t seed )
+	{
+		std::mt19937 rng( seed );
+		Bytes b( n );
+		for ( auto& c : b ) c = (unsigned char) rng();
+		return b;
+	}
+
+	// Text-like bytes: words from a small vocabulary with numbers mixed in.
+	inline Bytes Text( size_t n, uint32_t seed )
+	{
+		static const char* words[] = { "menu", "panel", "the", "script", "addon", "workshop", "frame", "server",
+									   "lua", "of", "and", "download", "texture", "button", "\n", "{", "}", "=" };
+		std::mt19937 rng( seed );
+		std::string s;
+		while ( s.size() < n )
+		{
+			s += words[rng() % ( sizeof( words ) / sizeof( words[0] ) )];
+			s += ( rng() % 7 == 0 ) ? std::to_string( rng() % 1000 ) : " ";
+		}
+		s.resize( n );
+		return FromText( s );
+	}
+
+	// Text with stretches of binary records in between.
+	inline Bytes Mixed( size_t n, uint32_t seed )
+	{
+		Bytes out;
+		std::mt19937 rng( seed );
+		while ( out.size() < n )
+		{
+			Bytes part = ( rng() % 3 == 0 ) ? Random( 4096, rng() ) : Text( 16384, rng() );
+			if ( rng() % 4 == 0 )
+				for ( size_t i = 0; i < part.size(); i++ ) part[i] = (unsigned char) ( i % 16 == 0 ? rng() : i / 64 );
+			out.insert( out.end(), part.begin(), part.end() );
+		}
+		out.resize( n );
+		return out;
+	}
+
+	// A private folder under the system temp folder, removed with its files.
+	class TempDir
+	{
+	public:
+		TempDir()
+		{
+			char templ[] = "/tmp/foyer-test-XXXXXX";
+			const char* p = mkdtemp( templ );
+			m_path = p ? p : "/tmp";
+		}
+		~TempDir()
+		{
+			std::string cmd = "rm -rf '" + m_path + "'";
+			if ( m_path != "/tmp" ) (void) std::system( cmd.c_str() );
+		}
+		std::string File( const std::string& name ) const { return m_path + "/" + name; }
+		const std::string& Path() const { return m_path; }
+
+	private:
+		std::string m_path;
+	};
+
+	// Runs a shell command; true when it exited with status 0.
+	inline bool Run( const std::string& cmd )
+	{
+		int status = std::system( cmd.c_str() );
+		return status != -1 && WIFEXITED( status ) && WEXITSTATUS( status ) == 0;
+	}
+}

@@ -1,0 +1,321 @@
+// The JSON reader and writer over the data tree: the format's mapping rules, a
+// conformance suite of parser test files, deep nesting and odd values.
+
+#include "Vantor/Data/Json.h"
+#include "Vantor/Data/Tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <set>
+
+using Vantor::Data::Tree;
+namespace Json = Vantor::Data::Json;
+namespace Types = Vantor::Data::Types;
+
+namespace
+{
+	std::string Export( const Tree& tree, bool pretty = false )
+	{
+		std::string out = "untouched";
+		EXPECT_TRUE( Json::Export( tree, out, pretty ) );
+		return out;
+	}
+
+	// Import and export again; "refused" when Import fails.
+	std::string Through( const std::string& text )
+	{
+		Tree tree;
+		if ( !Json::Import( tree, text.c_str() ) ) return "refused";
+		return Export( tree );
+	}
+
+	std::string Nested( int depth ) { return std::string( depth, '[' ) + std::string( depth, ']' ); }
+}
+
+TEST( Json, ImportExportTable )
+{
+	struct Case
+	{
+		const char* in;
+		const char* out;
+	};
+	const Case cases[] = {
+		{ "[1,2,]", "[1.0,2.0]" },
+		{ "// line comment\n[1, /* block */ 2]", "[1.0,2.0]" },
+		{ "{\"a\":1,}", "{\"a\":1.0}" },
+		{ "5", "refused" },
+		{ "\"x\"", "refused" },
+		{ "", "refused" },
+		{ "{\"a\":1", "refused" },
+		{ "[NaN]", "refused" },
+		{ "['x']", "refused" },
+		{ "{\"a\": null}", "{\"a\":\"\"}" },
+		{ "{\"n\": 1}", "{\"n\":1.0}" },
+		{ "{\"\": 1}", "[1.0]" },
+		{ "[[1],[2]]", "[[1.0],[2.0]]" },
+		{ "{\"a\":1,\"a\":2}", "{\"a\":1.0,\"a\":2.0}" },
+		{ "{\"s\":\"a\\\"b\\\\c\\n\\u0001/\"}", "{\"s\":\"a\\\"b\\\\c\\n\\u0001/\"}" },
+		{ "[\"\xc3\xa9\"]", "[\"\xc3\xa9\"]" },
+		{ "[true,false,null]", "[true,false,\"\"]" },
+		{ "[0.1, 1e300, -0, -0.0, 12345678901234567890]", "[0.1,1e300,0.0,-0.0,12345678901234568000.0]" },
+		{ "{\"a\":{},\"b\":[]}", "{\"a\":[],\"b\":[]}" },
+		{ "[]", "[]" },
+		{ "{}", "[]" },
+	};
+	for ( const Case& c : cases ) EXPECT_EQ( Through( c.in ), c.out ) << c.in;
+}
+
+TEST( Json, ImportBuildsTypedChildrenInDocumentOrder )
+{
+	Tree tree;
+	tree.m_strName = "keep";
+	tree.AddChildString( "existing", "x" );
+	ASSERT_TRUE( Json::Import( tree, "{\"s\":\"t\",\"n\":0.1,\"b\":true,\"z\":null,\"o\":{\"x\":[1,[2,3]]},\"last\":1}" ) );
+	EXPECT_EQ( tree.m_strName, "keep" );
+	ASSERT_EQ( tree.m_Children.size(), 7u );
+
+	struct Row
+	{
+		const char* name;
+		uint8_t type;
+		const char* value;
+	};
+	const Row rows[] = {
+		{ "existing", Types::String, "x" }, { "s", Types::String, "t" }, { "n", Types::Double, "0.10000000000000001" },
+		{ "b", Types::Bool, "true" },		{ "z", Types::Null, "" },	  { "o", Types::Branch, "" },
+		{ "last", Types::Double, "1" },
+	};
+	auto it = tree.m_Children.begin();
+	for ( const Row& r : rows )
+	{
+		EXPECT_EQ( it->m_strName, r.name );
+		EXPECT_EQ( it->m_iType, r.type ) << r.name;
+		EXPECT_EQ( it->m_strValue, r.value ) << r.name;
+		++it;
+	}
+
+	const Tree& o = *std::next( tree.m_Children.begin(), 5 );
+	const Tree& x = o.m_Children.front();
+	EXPECT_EQ( x.m_strName, "x" );
+	ASSERT_EQ( x.m_Children.size(), 2u );
+	EXPECT_EQ( x.m_Children.front().m_strValue, "1" );
+	EXPECT_EQ( x.m_Children.back().m_iType, Types::Branch );
+	EXPECT_EQ( x.m_Children.back().m_Children.front().m_strValue, "2" );
+	EXPECT_EQ( x.m_Children.back().m_Children.back().m_strValue, "3" );
+
+	// A refused text leaves the tree as it was.
+	EXPECT_FALSE( Json::Import( tree, "[1,2,{" ) );
+	EXPECT_EQ( tree.m_Children.size(), 7u );
+	EXPECT_FALSE( Json::Import( tree, nullptr ) );
+}
+
+TEST( Json, EmbeddedZerosKeepTheirLength )
+{
+	Tree tree;
+	ASSERT_TRUE( Json::Import( tree, "{\"a\\u0000b\":\"x\\u0000y\"}" ) );
+	ASSERT_EQ( tree.m_Children.size(), 1u );
+	EXPECT_EQ( tree.m_Children.front().m_strName, std::string( "a\0b", 3 ) );
+	EXPECT_EQ( tree.m_Children.front().m_strValue, std::string( "x\0y", 3 ) );
+	EXPECT_EQ( Export( tree ), "{\"a\\u0000b\":\"x\\u0000y\"}" );
+}
+
+TEST( Json, ExportMapping )
+{
+	Tree tree;
+	tree.AddChildString( "a", "1" );
+	tree.AddChildInt( "", 2 );
+	tree.AddChildBool( "", true );
+	EXPECT_EQ( Export( tree ), "{\"a\":\"1\",\"_1_\":2,\"_2_\":true}" );
+
+	// The counter counts only unnamed children, wherever they stand.
+	Tree mixed;
+	mixed.AddChildInt( "", 1 );
+	mixed.AddChildInt( "x", 2 );
+	mixed.AddChildInt( "", 3 );
+	mixed.AddChildInt( "", 4 );
+	EXPECT_EQ( Export( mixed ), "{\"_1_\":1,\"x\":2,\"_2_\":3,\"_3_\":4}" );
+
+	EXPECT_EQ( Export( Tree() ), "[]" );
+	Tree withEmpty;
+	withEmpty.AddChild();
+	withEmpty.AddChild().m_strName = "named";
+	EXPECT_EQ( Export( withEmpty ), "{\"_1_\":[],\"named\":[]}" );
+
+	Tree floats;
+	Tree& f = floats.AddChild();
+	f.m_iType = Types::Float;
+	f.m_strValue = "0.1";
+	Tree& d = floats.AddChild();
+	d.m_iType = Types::Double, d.m_strValue = "0.1";
+	Tree& whole = floats.AddChild();
+	whole.m_iType = Types::Double, whole.m_strValue = "1";
+	Tree& unknown = floats.AddChild();
+	unknown.m_iType = 42, unknown.m_strValue = "as text";
+	Tree& null = floats.AddChild();
+	null.m_iType = Types::Null;
+	EXPECT_EQ( Export( floats ), "[0.10000000149011612,0.1,1.0,\"as text\",\"\"]" );
+
+	// A leaf with children is written as a container.
+	Tree leafy;
+	leafy.AddChildInt( "n", 5 ).AddChildInt( "inner", 6 );
+	EXPECT_EQ( Export( leafy ), "{\"n\":{\"inner\":6}}" );
+}
+
+TEST( Json, NonFiniteNumbersBecomeNull )
+{
+	Tree tree;
+	tree.AddChildDouble( "inf", std::numeric_limits<double>::infinity() );
+	tree.AddChildDouble( "ninf", -std::numeric_limits<double>::infinity() );
+	tree.AddChildDouble( "nan", std::nan( "" ) );
+	Tree& f = tree.AddChild();
+	f.m_strName = "float";
+	f.m_iType = Types::Float, f.m_strValue = "1e40";
+	tree.AddChildDouble( "ok", 2.5 );
+	std::string out = Export( tree );
+	EXPECT_EQ( out, "{\"inf\":null,\"ninf\":null,\"nan\":null,\"float\":null,\"ok\":2.5}" );
+	Tree back;
+	EXPECT_TRUE( Json::Import( back, out.c_str() ) );
+}
+
+TEST( Json, PrettyOutput )
+{
+	Tree tree;
+	tree.AddChildInt( "a", 1 );
+	Tree& list = tree.AddChild();
+	list.m_strName = "l";
+	list.AddChildBool( "", true );
+	list.AddChildString( "", "s" );
+	tree.AddChild().m_strName = "e";
+	EXPECT_EQ( Export( tree, true ), "{\n\t\"a\": 1,\n\t\"l\": [\n\t\ttrue,\n\t\t\"s\"\n\t],\n\t\"e\": []\n}" );
+}
+
+TEST( Json, RoundTripOfEveryValueType )
+{
+	// Numbers come back as doubles and null as an empty string (the writer
+	// puts "" for it); order and the other types stay.
+	Tree tree;
+	tree.AddChild().m_strName = "branch";
+	tree.AddChildString( "string", "s" );
+	Tree& f = tree.AddChild();
+	f.m_strName = "float", f.m_iType = Types::Float, f.m_strValue = "0.25";
+	tree.AddChildInt( "int", -7 );
+	tree.AddChildBool( "bool", false );
+	tree.AddChildDouble( "double", 0.1 );
+	Tree& n = tree.AddChild();
+	n.m_strName = "null", n.m_iType = Types::Null;
+
+	Tree back;
+	ASSERT_TRUE( Json::Import( back, Export( tree ).c_str() ) );
+	struct Row
+	{
+		const char* name;
+		uint8_t type;
+		const char* value;
+	};
+	const Row rows[] = {
+		{ "branch", Types::Branch, "" },  { "string", Types::String, "s" },	 { "float", Types::Double, "0.25" },
+		{ "int", Types::Double, "-7" },	  { "bool", Types::Bool, "false" }, { "double", Types::Double, "0.10000000000000001" },
+		{ "null", Types::String, "" },
+	};
+	ASSERT_EQ( back.m_Children.size(), std::size( rows ) );
+	auto it = back.m_Children.begin();
+	for ( const Row& r : rows )
+	{
+		EXPECT_EQ( it->m_strName, r.name );
+		EXPECT_EQ( it->m_iType, r.type ) << r.name;
+		EXPECT_EQ( it->m_strValue, r.value ) << r.name;
+		++it;
+	}
+	// And a second pass changes nothing more.
+	EXPECT_EQ( Export( back ), Through( Export( back ) ) );
+}
+
+TEST( Json, DeepNesting )
+{
+	EXPECT_NE( Through( Nested( Json::MaxDepth ) ), "refused" );
+	EXPECT_EQ( Through( Nested( Json::MaxDepth + 1 ) ), "refused" );
+	EXPECT_EQ( Through( Nested( 100000 ) ), "refused" );
+	EXPECT_EQ( Through( std::string( 100000, '[' ) ), "refused" );
+
+	std::string objects;
+	for ( int i = 0; i < 100000; i++ ) objects += "{\"a\":";
+	objects += "1";
+	objects += std::string( 100000, '}' );
+	EXPECT_EQ( Through( objects ), "refused" );
+
+	// The refused tree is left untouched.
+	Tree tree;
+	tree.AddChildInt( "x", 1 );
+	EXPECT_FALSE( Json::Import( tree, Nested( 100000 ).c_str() ) );
+	EXPECT_EQ( tree.m_Children.size(), 1u );
+}
+
+TEST( Json, ConformanceSuite )
+{
+	// Accepted although a strict parser refuses them: comments and trailing
+	// commas are allowed on purpose.
+	const std::set<std::string> acceptedByDesign = {
+		"n_array_extra_comma.json",
+		"n_array_number_and_comma.json",
+		"n_object_trailing_comma.json",
+		"n_object_lone_continuation_byte_in_key_and_trailing_comma.json",
+		"n_object_trailing_comment.json",
+		"n_object_trailing_comment_slash_open.json",
+		"n_structure_object_with_comment.json",
+	};
+	// Valid JSON whose root is not an object or an array: the reader wants a
+	// container at the top.
+	const std::set<std::string> refusedByDesign = {
+		"y_string_space.json",
+		"y_structure_lonely_false.json",
+		"y_structure_lonely_int.json",
+		"y_structure_lonely_negative_real.json",
+		"y_structure_lonely_null.json",
+		"y_structure_lonely_string.json",
+		"y_structure_lonely_true.json",
+		"y_structure_string_empty.json",
+	};
+
+	const std::string dirPath = FOYER_JSON_SUITE;
+	DIR* dir = opendir( dirPath.c_str() );
+	ASSERT_NE( dir, nullptr ) << dirPath;
+	int counted = 0;
+	while ( dirent* entry = readdir( dir ) )
+	{
+		std::string name = entry->d_name;
+		if ( name.size() < 6 || name.substr( name.size() - 5 ) != ".json" ) continue;
+		std::ifstream in( dirPath + "/" + name, std::ios::binary );
+		std::string text( ( std::istreambuf_iterator<char>( in ) ), std::istreambuf_iterator<char>() );
+
+		Tree tree;
+		bool accepted = Json::Import( tree, text.c_str() );
+		if ( accepted )
+		{
+			// Whatever was read can be written and read again.
+			std::string out;
+			Json::Export( tree, out, false );
+			Tree again;
+			EXPECT_TRUE( Json::Import( again, out.c_str() ) ) << name;
+		}
+		counted++;
+
+		switch ( name[0] )
+		{
+			case 'y':
+				EXPECT_EQ( accepted, refusedByDesign.count( name ) == 0 ) << name;
+				break;
+			case 'n':
+				EXPECT_EQ( accepted, acceptedByDesign.count( name ) > 0 ) << name;
+				break;
+			default:
+				break; // either answer, as long as nothing breaks
+		}
+	}
+	closedir( dir );
+	EXPECT_GT( counted, 300 );
+}
