@@ -32,6 +32,13 @@ void MenuTest::SetUp()
 
 void MenuTest::TearDown()
 {
+    if (HasFailure())
+    {
+        std::string log;
+        for (const std::string& entry : StandIn::CallLog())
+            log += "  " + entry + "\n";
+        ADD_FAILURE() << "call log:\n" << log;
+    }
     host.reset();
     if (!m_GameDir.empty())
     {

@@ -38,7 +38,9 @@ TEST_F(MenuTest, IsServerBlacklistedCountsAnyAnswerButNil)
         SCOPED_TRACE(c.definition ? c.definition : "no function");
         ASSERT_TRUE(host->RunLua("IsServerBlacklisted = nil"));
         if (c.definition)
+        {
             ASSERT_TRUE(host->RunLua(c.definition));
+        }
         const int top = host->MenuState()->GetTop();
         EXPECT_EQ(host->Foyer()->IsServerBlacklisted("1.2.3.4:27015", "name", "map", "tags", "gamemode"),
                   c.blacklisted);
