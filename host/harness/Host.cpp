@@ -59,11 +59,13 @@ Host::Host(const std::string& gameDir)
 
 Host::~Host()
 {
-    // The menu state calls back into the module while it closes, and the
-    // module's console objects leave the engine's registry as it unloads:
-    // close the states first, unload the module before the engine goes.
+    // The engine shuts the module down before it goes, and the menu state
+    // calls back into the module while it closes. The module itself stays
+    // loaded for the rest of the process, as the engine keeps it: its
+    // process-wide registries live as long as it does.
+    if (m_bInitialised)
+        Shutdown();
     luaService.CloseAll();
-    UnloadModule();
 }
 
 void Host::SetCommandLine(const std::vector<std::string>& switches)
@@ -102,15 +104,6 @@ bool Host::LoadModule(std::string* error, const std::string& path)
         return false;
     }
     return true;
-}
-
-void Host::UnloadModule()
-{
-    if (m_hModule)
-        dlclose(m_hModule);
-    m_hModule = nullptr;
-    m_pCreateInterface = nullptr;
-    m_pFoyer = nullptr;
 }
 
 bool Host::Init()

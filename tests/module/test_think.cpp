@@ -59,12 +59,15 @@ TEST_F(MenuTest, AMenuWithoutHookStopsTheFrameAfterTheTimers)
 {
     Start();
     StandInLuaRuntime* runtime = MenuRuntime(*host);
-    ASSERT_TRUE(host->RunLua("hook = nil"));
-    host->engine.fileSystem.SetContentChangeCount(9);
     host->engine.client.inGame = true;
     host->Frame();
+    // The menu loses its hook table; meanwhile content changes and the
+    // player leaves the game.
+    ASSERT_TRUE(host->RunLua("hook = nil"));
+    host->engine.fileSystem.SetContentChangeCount(9);
     host->engine.client.inGame = false;
     ASSERT_NE(runtime->NewObject(), nullptr);
+    host->menuHost.frames = 0;
     ClearLog();
     host->Frames(2);
 

@@ -36,6 +36,7 @@ public:
 
     // dlopen of foyer.so (beside the executable unless a path is given) and
     // CreateInterface("Foyer002"). False, with the reason, when it fails.
+    // The module stays loaded until the process ends.
     bool LoadModule(std::string* error = nullptr, const std::string& path = std::string());
     CreateInterfaceFn ModuleFactory() const { return m_pCreateInterface; }
     IFoyer* Foyer() const { return m_pFoyer; }
@@ -77,7 +78,6 @@ public:
 
 private:
     void InstallScriptHelpers(ILuaRuntime* runtime);
-    void UnloadModule();
 
     void* m_hModule = nullptr;
     CreateInterfaceFn m_pCreateInterface = nullptr;
