@@ -32,6 +32,7 @@ TEST(CCommandTokenize, SplitsLikeTheEngine)
         {"single", {"single"}, ""},
         {"say \"\"", {"say", ""}, "\"\""},
         {"a\tb\nc", {"a", "b", "c"}, "b\nc"},
+        {"say\"hi\"there", {"say", "hi", "there"}, "\"hi\"there"},
     };
     for (const TokenCase& c : cases)
     {
