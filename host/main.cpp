@@ -40,6 +40,7 @@ int main(int argc, char** argv)
             if (!end || *end != '\0' || value < 0 || value > 100000000)
             {
                 fprintf(stderr, "foyer-host: bad frame count '%s'\n", argv[i]);
+                Usage();
                 return 2;
             }
             frames = int(value);

@@ -4,6 +4,7 @@
 #include "filesystem.h"
 #include "lua/LuaTypes.h"
 #include "standin/Steam.h"
+#include "standin/Tier0Control.h"
 
 TEST_F(MenuTest, IsServerBlacklistedCallsTheScriptWithItsArgumentsReordered)
 {
@@ -124,4 +125,35 @@ TEST_F(MenuTest, EventsAreHarmlessBeforeStartLuaAndAfterShutdown)
     host->Shutdown();
     fireAll();  // after Shutdown
     EXPECT_TRUE(host->services.reporter.problems.empty());
+}
+
+TEST_F(MenuTest, ForwardedErrorsGoToOnLuaErrorOnly)
+{
+    Start();
+    ASSERT_TRUE(host->RunLua(
+        "hook.Add('OnLuaError', 'test', function(...) "
+        "  local message, realm, stack, title, id = ... "
+        "  local entry = stack[1] "
+        "  seen = select('#', ...) .. '|' .. message .. '|' .. realm .. '|' .. #stack .. '|' .. "
+        "    entry.File .. ':' .. entry.Line .. ':' .. entry.Function .. '|' .. tostring(title) .. '|' .. tostring(id) "
+        "end)"));
+    LuaErrorReport report;
+    report.message = "lua/autorun/thing.lua:3: boom";
+    report.realm = "client";
+    report.stack.push_back({"lua/autorun/thing.lua", "Explode", 3});
+    report.stack.push_back({"lua/autorun/other.lua", "", 10});
+    AddonRecord addon;
+    addon.title = "Some Addon";
+    addon.workshopId = 18446744073709551615ull;
+
+    StandIn::ClearConsole();
+    host->Foyer()->ForwardLuaError(&report, &addon);
+    EXPECT_EQ(host->Eval("seen"),
+              "5|lua/autorun/thing.lua:3: boom|client|2|lua/autorun/thing.lua:3:Explode|Some Addon|18446744073709551615");
+    host->Foyer()->ForwardLuaError(&report, nullptr);
+    EXPECT_EQ(host->Eval("seen"), "3|lua/autorun/thing.lua:3: boom|client|2|lua/autorun/thing.lua:3:Explode|nil|nil");
+
+    // Neither the problem reporter nor the console hears of it.
+    EXPECT_TRUE(host->services.reporter.luaErrors.empty());
+    EXPECT_EQ(ConsoleText(), "");
 }

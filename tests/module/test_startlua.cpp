@@ -17,6 +17,14 @@ TEST_F(MenuTest, StartLuaRunsTheFiveMenuScriptsInOrderThenMenuStart)
 {
     Start();
     EXPECT_EQ(ScriptLog(), kScriptsThenMenuStart);
+    // The script path opens before the state is made, and the state before
+    // the first script is read.
+    const long open = StandIn::FindCall("luaservice.OpenScriptPath(LuaMenu)");
+    const long create = StandIn::FindCall("luaservice.CreateLuaState(2,0)");
+    const long firstRead = StandIn::FindCall("filesystem.ReadFile(includes/init_menu.lua,LuaMenu)");
+    ASSERT_GE(open, 0);
+    EXPECT_LT(open, create);
+    EXPECT_LT(create, firstRead);
 
     ILuaRuntime* state = host->MenuState();
     ASSERT_NE(state, nullptr);
@@ -60,6 +68,12 @@ TEST_F(MenuTest, StartLuaTwiceBuildsAFreshStateAndClosesTheOldOneOnce)
     EXPECT_NE(second, first);
     EXPECT_EQ(host->Eval("marker"), "nil");
     EXPECT_EQ(ScriptLog(), kScriptsThenMenuStart);
+    EXPECT_EQ(Log("luaservice."), (std::vector<std::string>{
+                                      "luaservice.CloseScriptPath(LuaMenu)",
+                                      "luaservice.CloseLuaState(state)",
+                                      "luaservice.OpenScriptPath(LuaMenu)",
+                                      "luaservice.CreateLuaState(2,0)",
+                                  }));
 
     // Exactly one state was closed (the generation rises with it), and the
     // script path is open once, for the new state.
