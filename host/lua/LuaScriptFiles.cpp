@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "filesystem.h"
 
 bool IsSafeScriptPath(const std::string& path)
 {
@@ -99,4 +102,43 @@ void FolderScriptFiles::Find(const char* pattern, const char* pathId, std::vecto
     closedir(dir);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     out.insert(out.end(), found.begin(), found.end());
+}
+
+bool EngineScriptFiles::ReadFile(const char* path, const char* pathId, std::string& contents)
+{
+    if (!m_fileSystem || !path || !IsSafeScriptPath(path))
+        return false;
+    if (!m_fileSystem->FileExists(path, pathId) || m_fileSystem->IsDirectory(path, pathId))
+        return false;
+    return m_fileSystem->ReadFile(path, pathId, contents);
+}
+
+bool EngineScriptFiles::Exists(const char* path, const char* pathId, bool isFolder)
+{
+    if (!m_fileSystem || !path)
+        return false;
+    std::string relative = path;
+    while (!relative.empty() && (relative.back() == '/' || relative.back() == '\\'))
+        relative.pop_back();
+    if (!relative.empty() && !IsSafeScriptPath(relative))
+        return false;
+    if (isFolder)
+        return m_fileSystem->IsDirectory(relative.c_str(), pathId);
+    return m_fileSystem->FileExists(relative.c_str(), pathId) && !m_fileSystem->IsDirectory(relative.c_str(), pathId);
+}
+
+void EngineScriptFiles::Find(const char* pattern, const char* pathId, std::vector<LuaScriptFileEntry>& out)
+{
+    if (!m_fileSystem || !pattern)
+        return;
+    FileFindHandle_t handle = FILESYSTEM_INVALID_FIND_HANDLE;
+    for (const char* name = m_fileSystem->FindFirstEx(pattern, pathId, &handle); name;
+         name = m_fileSystem->FindNext(handle))
+    {
+        if (*name == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+            continue;
+        out.push_back({name, m_fileSystem->FindIsDirectory(handle)});
+    }
+    if (handle != FILESYSTEM_INVALID_FIND_HANDLE)
+        m_fileSystem->FindClose(handle);
 }

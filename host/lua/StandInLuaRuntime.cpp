@@ -19,6 +19,9 @@
 #include "lua/LuaInternedStrings.h"
 #include "luahost/LuaScriptFiles.h"
 #include "luahost/StandInLuaStateService.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "tier1/icvar.h"
 
 using namespace LuaHost;
 
@@ -132,7 +135,7 @@ int Panic(lua_State* L)
             runtime->Callback()->LuaError(&report);
         }
     }
-    Fatal("unprotected error in a Lua state: %s", message.c_str());
+    Error("Unprotected error in a Lua state: %s\n", message.c_str());
 }
 
 struct SetupArgs
@@ -222,13 +225,35 @@ StandInLuaRuntime::StandInLuaRuntime(StandInLuaStateService* service, int realm,
 {
 }
 
+namespace
+{
+// The runtime of the state looked up last: its main thread, and its
+// allocator data, which is one per global state (shared by its coroutines).
+// States are used from the engine's main thread only.
+struct LookupCache
+{
+    lua_State* mainThread = nullptr;
+    void* allocatorData = nullptr;
+    StandInLuaRuntime* runtime = nullptr;
+};
+LookupCache s_lookupCache;
+} // namespace
+
 ILuaRuntime* StandInLuaRuntime::OfState(lua_State* L)
 {
+    if (L == s_lookupCache.mainThread)
+        return s_lookupCache.runtime;
+    void* allocatorData = nullptr;
+    lua_getallocf(L, &allocatorData);
+    if (allocatorData && allocatorData == s_lookupCache.allocatorData)
+        return s_lookupCache.runtime;
     lua_pushlightuserdata(L, &g_runtimeKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    void* runtime = lua_touserdata(L, -1);
+    auto* runtime = static_cast<StandInLuaRuntime*>(lua_touserdata(L, -1));
     lua_settop(L, -2);
-    return static_cast<StandInLuaRuntime*>(runtime);
+    if (runtime && runtime->m_allocatorData == allocatorData && runtime->m_cacheable)
+        s_lookupCache = {runtime->m_mainL, allocatorData, runtime};
+    return runtime;
 }
 
 StandInLuaRuntime* StandInLuaRuntime::FromState(lua_State* L)
@@ -276,12 +301,6 @@ void StandInLuaRuntime::CheckPosition(const char* operation, int position) const
         BadPosition(operation, position);
 }
 
-void StandInLuaRuntime::AfterPush()
-{
-    if (m_gcStress)
-        StressCollect();
-}
-
 void StandInLuaRuntime::StressCollect()
 {
     lua_State* L = m_L;
@@ -292,7 +311,10 @@ void StandInLuaRuntime::StressCollect()
 void StandInLuaRuntime::ReportCaughtError(int savedTop)
 {
     std::string message = ErrorValueText(m_L, -1);
-    lua_settop(m_L, savedTop < 0 ? 0 : savedTop);
+    if (savedTop == kKeepTop)
+        lua_settop(m_L, lua_gettop(m_L) > 0 ? -2 : 0);
+    else
+        lua_settop(m_L, savedTop < 0 ? 0 : savedTop);
     if (m_callback)
     {
         LuaErrorReport report;
@@ -416,7 +438,7 @@ bool StandInLuaRuntime::CompareValues(int a, int b)
 void StandInLuaRuntime::PushNil()
 {
     lua_State* L = m_L;
-    Guarded(this, L, lua_gettop(L), 1, [&] { lua_pushnil(L); }, [] {});
+    Guarded(this, L, kKeepTop, 1, [&] { lua_pushnil(L); }, [] {});
     AfterPush();
 }
 
@@ -435,7 +457,7 @@ void StandInLuaRuntime::PushString(const char* text, size_t length)
 void StandInLuaRuntime::PushNumber(double value)
 {
     lua_State* L = m_L;
-    Guarded(this, L, lua_gettop(L), 1, [&] { lua_pushnumber(L, value); }, [] {});
+    Guarded(this, L, kKeepTop, 1, [&] { lua_pushnumber(L, value); }, [] {});
     AfterPush();
 }
 
@@ -447,7 +469,7 @@ void StandInLuaRuntime::PushInteger(int64_t value)
 void StandInLuaRuntime::PushBoolean(bool value)
 {
     lua_State* L = m_L;
-    Guarded(this, L, lua_gettop(L), 1, [&] { lua_pushboolean(L, value ? 1 : 0); }, [] {});
+    Guarded(this, L, kKeepTop, 1, [&] { lua_pushboolean(L, value ? 1 : 0); }, [] {});
     AfterPush();
 }
 
@@ -542,6 +564,9 @@ const char* StandInLuaRuntime::ToString(int position, size_t* length)
 
 double StandInLuaRuntime::ToNumber(int position)
 {
+    // LuaJIT reads a positive position above the top as nil.
+    if (position > 0)
+        return lua_tonumber(m_L, position);
     if (IsAbsent(position))
         return 0.0;
     return lua_tonumber(m_L, position);
@@ -549,6 +574,8 @@ double StandInLuaRuntime::ToNumber(int position)
 
 bool StandInLuaRuntime::ToBoolean(int position)
 {
+    if (position > 0)
+        return lua_toboolean(m_L, position) != 0;
     if (IsAbsent(position))
         return false;
     return lua_toboolean(m_L, position) != 0;
@@ -589,10 +616,11 @@ int StandInLuaRuntime::ClassIdOfUserdata(int absPosition)
 
 int StandInLuaRuntime::TypeAt(int position)
 {
-    if (IsAbsent(position))
+    if (position <= 0 && IsAbsent(position))
         return LuaType_Nil;
     switch (lua_type(m_L, position))
     {
+    case LUA_TNONE:
     case LUA_TNIL: return LuaType_Nil;
     case LUA_TBOOLEAN: return LuaType_Bool;
     case LUA_TLIGHTUSERDATA: return LuaType_LightUserData;
@@ -1281,6 +1309,14 @@ bool StandInLuaRuntime::InitState(ILuaCallback* callback, bool enableJit)
         return false;
     }
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (enableJit ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+    // The lookup cache needs allocator data that no other open state shares.
+    lua_getallocf(L, &m_allocatorData);
+    m_cacheable = m_allocatorData != nullptr;
+    if (m_service)
+        for (StandInLuaRuntime* other : m_service->Runtimes())
+            if (other != this && other->m_mainL && other->m_allocatorData == m_allocatorData)
+                other->m_cacheable = m_cacheable = false;
+    s_lookupCache = LookupCache();
     if (m_callback)
     {
         m_globalTable = m_callback->CreateLuaObject();
@@ -1319,6 +1355,8 @@ void StandInLuaRuntime::Close()
         UnregisterConsoleObjects();
         lua_close(m_mainL);
     }
+    if (s_lookupCache.runtime == this)
+        s_lookupCache = LookupCache();
     m_mainL = m_L = nullptr;
     m_closed = true;
 }
@@ -1527,18 +1565,35 @@ void StandInLuaRuntime::PrintColouredFormatted(const Color& colour, const char* 
 
 ConVar* StandInLuaRuntime::NewLuaConVar(const char* name, const char* defaultValue, const char* helpText, int flags)
 {
-    PrintErrorFormatted("Console variable '%s' not created: this host has no console registry yet\n", name ? name : "");
-    return nullptr;
+    if (!m_cvar || !name)
+        return nullptr;
+    auto* variable = new ConVar(name, defaultValue ? defaultValue : "", flags | FCVAR_LUA_CLIENT, helpText);
+    if (!variable->IsRegistered())
+        m_cvar->RegisterConCommand(variable);
+    m_consoleObjects.push_back(variable);
+    return variable;
 }
 
 ConCommand* StandInLuaRuntime::NewLuaConCommand(const char* name, const char* helpText, int flags, LuaConCommandFn run,
                                                 LuaConCompletionFn complete)
 {
-    PrintErrorFormatted("Console command '%s' not created: this host has no console registry yet\n", name ? name : "");
-    return nullptr;
+    if (!m_cvar || !name)
+        return nullptr;
+    auto* command = new ConCommand(name, run, helpText, flags | FCVAR_LUA_CLIENT, complete);
+    if (!command->IsRegistered())
+        m_cvar->RegisterConCommand(command);
+    m_consoleObjects.push_back(command);
+    return command;
 }
 
 void StandInLuaRuntime::UnregisterConsoleObjects()
 {
-    m_consoleObjects.clear();
+    std::vector<ConCommandBase*> objects;
+    objects.swap(m_consoleObjects);
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+    {
+        if ((*it)->IsRegistered() && m_cvar)
+            m_cvar->UnregisterConCommand(*it);
+        delete *it;
+    }
 }

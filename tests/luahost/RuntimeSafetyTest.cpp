@@ -359,3 +359,46 @@ TEST_F(LuaHostTest, GcStressKeepsHeldValuesAlive)
     rt->Pop(2);
     EXPECT_EQ(global->GetMemberString("joined", "")[0], 'x');
 }
+
+// Every native call finds the runtime of its own state, from main threads
+// and coroutines of two open states alike, and after states close and open.
+TEST_F(LuaHostTest, RuntimeLookupFindsEachStateFromEveryThread)
+{
+    static std::vector<ILuaRuntime*> seen;
+    LuaNativeFunction whoAmI = [](lua_State* L) -> int {
+        seen.push_back(Bind(L));
+        return 0;
+    };
+    RecordingLuaCallback clientCallback;
+    auto* client = static_cast<StandInLuaRuntime*>(m_service->CreateLuaState(LuaRealm_Client, false));
+    clientCallback.Attach(client);
+    ASSERT_TRUE(client->InitState(&clientCallback, false));
+    for (ILuaRuntime* state : {static_cast<ILuaRuntime*>(rt), static_cast<ILuaRuntime*>(client)})
+    {
+        state->PushCFunction(whoAmI);
+        state->GlobalTable()->SetMember("who");
+        ASSERT_TRUE(state->RunCode("def", "", "co = coroutine.wrap(function() while true do who() coroutine.yield() end end)",
+                                   true, true, true, true));
+    }
+    seen.clear();
+    const char* code = "who() co() who() co()";
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE(rt->RunCode("m", "", code, true, true, true, true));
+        ASSERT_TRUE(client->RunCode("c", "", code, true, true, true, true));
+    }
+    ASSERT_EQ(seen.size(), 24u);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], (i / 4) % 2 == 0 ? static_cast<ILuaRuntime*>(rt) : client) << i;
+    EXPECT_EQ(m_service->GetLuaState(LuaRealm_Client), client);
+
+    m_service->CloseLuaState(client);
+    EXPECT_EQ(m_service->GetLuaState(LuaRealm_Client), nullptr);
+    Open();
+    seen.clear();
+    Register("who", whoAmI);
+    Run("who() coroutine.wrap(function() who() end)()");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], rt);
+    EXPECT_EQ(seen[1], rt);
+}

@@ -39,6 +39,22 @@ private:
     std::map<std::string, std::string> m_folders;
 };
 
+class IFileSystem;
+
+// Script files through the engine file system, under the path ids it knows.
+class EngineScriptFiles : public ILuaScriptFiles
+{
+public:
+    explicit EngineScriptFiles(IFileSystem* fileSystem) : m_fileSystem(fileSystem) {}
+
+    bool ReadFile(const char* path, const char* pathId, std::string& contents) override;
+    bool Exists(const char* path, const char* pathId, bool isFolder) override;
+    void Find(const char* pattern, const char* pathId, std::vector<LuaScriptFileEntry>& out) override;
+
+private:
+    IFileSystem* m_fileSystem;
+};
+
 // Whether a script path stays inside its folder: not absolute, no ".." part,
 // no drive letter and no NUL.
 bool IsSafeScriptPath(const std::string& path);

@@ -152,8 +152,11 @@ public:
     // The same, as the concrete class (null for other runtimes).
     static StandInLuaRuntime* FromState(lua_State* L);
 
-    // Builds the report of the error on top of the stack (message only), for
-    // errors caught outside any protected call.
+    // Reports the error value on top of the stack (message only), for errors
+    // caught outside any protected call, and sets the stack back to savedTop
+    // (kKeepTop: only the error value is dropped; used by the plain pushes,
+    // which fail only when the stack is full).
+    static constexpr int kKeepTop = -1000000;
     void ReportCaughtError(int savedTop);
     // Called by the message handler: records the report of the error being raised.
     void CaptureErrorReport(lua_State* L);
@@ -164,7 +167,11 @@ private:
     bool IsAbsent(int position) const;
     [[noreturn]] void BadPosition(const char* operation, int position) const;
     void CheckPosition(const char* operation, int position) const;
-    void AfterPush();
+    void AfterPush()
+    {
+        if (m_gcStress)
+            StressCollect();
+    }
     void StressCollect();
     int ClassIdOfUserdata(int absPosition);
     void ReadMetatableRegistry(int table, int key);
@@ -191,6 +198,8 @@ private:
     int m_realm;
     bool m_closed = false;
     bool m_gcStress = false;
+    void* m_allocatorData = nullptr;
+    bool m_cacheable = false;
     std::string m_scriptPathId;
 
     // Registry references of the runtime's own tables.
