@@ -59,6 +59,22 @@ int NoLookupAdd(lua_State* L)
     return 1;
 }
 
+// A method written by hand against the runtime: the same checks as
+// CLuaClass::Get, without the framework's entry and counter.
+int HandMethodAdd(lua_State* L)
+{
+    ILuaRuntime* lua = g_LuaRuntimeLookup(L);
+    lua->BindState(L);
+    if (!lua->IsTypeAt(1, kBenchTypeId))
+        lua->TypeError("BindingBench", 1);
+    TypedUserData* block = lua->ToUserdata(1);
+    if (!block || !block->data || block->typeId != kBenchTypeId)
+        lua->RaiseError("Tried to use a NULL BindingBench!");
+    auto* counter = static_cast<Counter*>(block->data);
+    lua->PushNumber(lua->ToNumber(2) + lua->ToNumber(3) + counter->bias);
+    return 1;
+}
+
 int RawAdd(lua_State* L)
 {
     lua_pushnumber(L, lua_tonumber(L, 1) + lua_tonumber(L, 2));
@@ -137,6 +153,7 @@ struct State
         lua_setglobal(L, "rawobj");
         lua_pushcfunction(L, RawAdd);
         lua_setglobal(L, "raw_add");
+        LuaBindingBenchClass().metatable.SetMemberFunction("HandAdd", HandMethodAdd);
         rt->PushCFunction(HandNativeAdd);
         rt->GlobalTable()->SetMember("hand_add");
         rt->PushCFunction(NoLookupAdd);
@@ -148,6 +165,7 @@ struct State
             function loop_nolookup(n) local f, s = nolookup_add, 0 for i = 1, n do s = f(s, i) end return s end
             function loop_library(n) local f, s = bindingbench.Add, 0 for i = 1, n do s = f(s, i) end return s end
             function loop_raw_method(n) local o, s = rawobj, 0 for i = 1, n do s = o:Add(s, i) end return s end
+            function loop_hand_method(n) local o, s = obj, 0 for i = 1, n do s = o:HandAdd(s, i) end return s end
             function loop_method(n) local o, s = obj, 0 for i = 1, n do s = o:Add(s, i) end return s end
         )", true, true, true, true);
     }
@@ -188,6 +206,7 @@ void BM_HandNative(benchmark::State& b) { Loop(b, "loop_hand", false); }
 void BM_NoLookupNative(benchmark::State& b) { Loop(b, "loop_nolookup", false); }
 void BM_LibraryFunction(benchmark::State& b) { Loop(b, "loop_library", false); }
 void BM_RawMethod(benchmark::State& b) { Loop(b, "loop_raw_method", false); }
+void BM_HandMethod(benchmark::State& b) { Loop(b, "loop_hand_method", false); }
 void BM_ClassMethod(benchmark::State& b) { Loop(b, "loop_method", false); }
 void BM_RawCFunctionJit(benchmark::State& b) { Loop(b, "loop_raw", true); }
 void BM_LibraryFunctionJit(benchmark::State& b) { Loop(b, "loop_library", true); }
@@ -200,6 +219,7 @@ BENCHMARK(BM_HandNative);
 BENCHMARK(BM_NoLookupNative);
 BENCHMARK(BM_LibraryFunction);
 BENCHMARK(BM_RawMethod);
+BENCHMARK(BM_HandMethod);
 BENCHMARK(BM_ClassMethod);
 BENCHMARK(BM_RawCFunctionJit);
 BENCHMARK(BM_LibraryFunctionJit);
