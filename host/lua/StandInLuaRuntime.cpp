@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <exception>
 
 #include "LuaHostInternal.h"
@@ -97,13 +98,11 @@ void Guarded(StandInLuaRuntime* runtime, lua_State* L, int savedTop, int attempt
             body();
             return;
         }
-        catch (const std::exception&)
-        {
-            throw;
-        }
         catch (...)
         {
-            if (HasActiveFrame(L))
+            // C++ exceptions pass on untouched; a Lua error is a foreign
+            // exception, which has no C++ type.
+            if (abi::__cxa_current_exception_type() != nullptr || HasActiveFrame(L))
                 throw;
             runtime->ReportCaughtError(savedTop);
             if (attempt >= attempts)
