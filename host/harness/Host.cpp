@@ -8,6 +8,7 @@
 
 #include "lua/ILuaRuntime.h"
 #include "standin/Tier0Control.h"
+#include "steam/steam_api.h"
 #include "tier0/icommandline.h"
 
 namespace Harness
@@ -120,6 +121,8 @@ void Host::StartLua()
 void Host::Frame()
 {
     globals.Advance(frameSeconds);
+    // The engine pumps Steam on its main thread before the menu's frame.
+    SteamAPI_RunCallbacks();
     m_pFoyer->Think();
 }
 

@@ -44,7 +44,8 @@ public:
     // The module's Init with the engine factory and the host services.
     bool Init();
     void StartLua();
-    // One frame: the engine clock moves by the frame time, then Think.
+    // One frame: the engine clock moves by the frame time, Steam delivers
+    // what is queued, then Think.
     void Frame();
     void Frames(int count);
     void Shutdown();
