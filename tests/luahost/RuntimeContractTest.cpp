@@ -142,7 +142,7 @@ std::vector<Case> Cases()
              EXPECT_EQ(rt.TypeAt(-1), LuaType_Nil);
          }},
         {"colours pack red in the low byte",
-         [](LuaHostTest&, StandInLuaRuntime& rt, RecordingLuaCallback&) {
+         [](LuaHostTest& t, StandInLuaRuntime& rt, RecordingLuaCallback&) {
              rt.PushColour(0x44332211u);
              EXPECT_EQ(rt.TypeAt(-1), LuaType_Table);
              rt.GetField(-1, "r");
@@ -162,6 +162,17 @@ std::vector<Case> Cases()
              EXPECT_EQ(rt.ColourAt(-1), 0xffff2cffu);  // missing r, b, a read 255
              rt.PushNumber(3);
              EXPECT_EQ(rt.ColourAt(-1), 0u);
+             // Colours carry the "Color" metatable once scripts registered one.
+             t.Run("ColorMeta = {} ");
+             ILuaObject* meta = rt.NewObject();
+             rt.GlobalTable()->GetMember("ColorMeta", meta);
+             rt.RegisterMetaTable("Color", meta);
+             t.Run("function isColour(c) return getmetatable(c) == ColorMeta end");
+             rt.GlobalTable()->Push();
+             rt.GetField(-1, "isColour");
+             rt.Remove(-2);
+             rt.PushColour(0);
+             EXPECT_TRUE(rt.CallForBool(1));
          }},
         {"RegistryRef pops the value into a reference; nil gives -1",
          [](LuaHostTest&, StandInLuaRuntime& rt, RecordingLuaCallback&) {
@@ -446,6 +457,10 @@ std::vector<Case> Cases()
              rt.Pop();
              EXPECT_FALSE(rt.RunCode("chunk", "", "this is not lua", true, true, true, true));
              EXPECT_EQ(rt.GetTop(), 0);
+             EXPECT_FALSE(rt.RunCode("chunk", "", "this is not lua", true, false, false, true));
+             ASSERT_EQ(rt.GetTop(), 1);
+             EXPECT_NE(std::string(rt.ToString(-1) ? rt.ToString(-1) : "").find("[string \"chunk\"]:1:"), std::string::npos);
+             rt.Pop();
              EXPECT_EQ(cb.errors.size(), 1u);
              EXPECT_TRUE(rt.RunCode("chunk", "", "never = 1", false, true, true, true));
              EXPECT_EQ(rt.GetTop(), 0);

@@ -402,3 +402,39 @@ TEST_F(LuaHostTest, RuntimeLookupFindsEachStateFromEveryThread)
     EXPECT_EQ(seen[0], rt);
     EXPECT_EQ(seen[1], rt);
 }
+
+namespace
+{
+struct HostFatal
+{
+    int code;
+};
+} // namespace
+
+// A C++ exception thrown by native code inside an engine-side table read
+// passes through the runtime untouched (it is not taken for a script error).
+TEST_F(LuaHostTest, CppExceptionsPassThroughGuardedOperations)
+{
+    Register("fatal", [](lua_State* L) -> int {
+        Bind(L);
+        throw HostFatal{7};
+    });
+    Run("throwing = setmetatable({}, {__index = function() fatal() end})");
+    rt->GlobalTable()->Push();
+    rt->GetField(-1, "throwing");
+    rt->PushString("k");
+    int caught = 0;
+    try
+    {
+        rt->GetTable(-2);
+    }
+    catch (const HostFatal& fatal)
+    {
+        caught = fatal.code;
+    }
+    EXPECT_EQ(caught, 7);
+    EXPECT_TRUE(callback->errors.empty());
+    rt->Pop(rt->GetTop());
+    Run("after = 'alive'");
+    EXPECT_EQ(Global("after"), "alive");
+}
