@@ -104,12 +104,15 @@ void Guarded(StandInLuaRuntime* runtime, lua_State* L, int savedTop, int attempt
             // exception, which has no C++ type.
             if (abi::__cxa_current_exception_type() != nullptr || HasActiveFrame(L))
                 throw;
-            runtime->ReportCaughtError(savedTop);
-            if (attempt >= attempts)
-            {
-                fallback();
-                return;
-            }
+        }
+        // Reported once the handler has finished: the report may work on the
+        // state again, and a second Lua error caught while this one is still
+        // being handled would end the process.
+        runtime->ReportCaughtError(savedTop);
+        if (attempt >= attempts)
+        {
+            fallback();
+            return;
         }
     }
 }

@@ -438,3 +438,53 @@ TEST_F(LuaHostTest, CppExceptionsPassThroughGuardedOperations)
     Run("after = 'alive'");
     EXPECT_EQ(Global("after"), "alive");
 }
+
+namespace
+{
+// A callback whose error report itself works on the state engine-side, as the
+// module's does when it runs the script error hook.
+class ReentrantCallback : public RecordingLuaCallback
+{
+public:
+    void LuaError(const LuaErrorReport* report) override
+    {
+        RecordingLuaCallback::LuaError(report);
+        if (!runtime || reentered)
+            return;
+        reentered = true;
+        int top = runtime->GetTop();
+        runtime->GlobalTable()->Push();
+        runtime->GetField(-1, "trap");
+        runtime->PushString("FromReport");
+        runtime->GetTable(-2);  // raises inside __index: caught and reported again
+        runtime->Pop(runtime->GetTop() - top);
+    }
+
+    ILuaRuntime* runtime = nullptr;
+    bool reentered = false;
+};
+} // namespace
+
+// An error caught engine-side is reported after its handler has finished, so
+// the report may use the state, even when that raises and is caught again.
+TEST_F(LuaHostTest, ErrorReportMayUseTheStateAgain)
+{
+    ReentrantCallback reentrant;
+    auto* state = static_cast<StandInLuaRuntime*>(m_service->CreateLuaState(LuaRealm_Client, false));
+    reentrant.Attach(state);
+    ASSERT_TRUE(state->InitState(&reentrant, false));
+    ASSERT_TRUE(state->RunCode("trap", "", "trap = setmetatable({}, {__index = function(t, k) error('no ' .. k) end})",
+                               true, true, true, true));
+    reentrant.runtime = state;
+    state->GlobalTable()->Push();
+    state->GetField(-1, "trap");
+    state->PushString("First");
+    state->GetTable(-2);
+    EXPECT_EQ(state->TypeAt(-1), LuaType_Nil);
+    EXPECT_EQ(state->GetTop(), 3);
+    state->Pop(3);
+    ASSERT_EQ(reentrant.errors.size(), 2u);
+    EXPECT_NE(reentrant.errors[0].message.find("no First"), std::string::npos);
+    EXPECT_NE(reentrant.errors[1].message.find("no FromReport"), std::string::npos);
+    m_service->CloseLuaState(state);
+}
