@@ -88,6 +88,8 @@ constexpr int kAllocationAttempts = 4;
 
 // Runs body; see the comment at the top of this file. Allocating operations
 // try again after a caught error (each finaliser runs once), up to attempts.
+// A metamethod or finaliser run by body may resume a coroutine whose native
+// call binds it, so L is bound again afterwards.
 template <class Body, class Fallback>
 void Guarded(StandInLuaRuntime* runtime, lua_State* L, int savedTop, int attempts, Body&& body, Fallback&& fallback)
 {
@@ -96,6 +98,7 @@ void Guarded(StandInLuaRuntime* runtime, lua_State* L, int savedTop, int attempt
         try
         {
             body();
+            runtime->BindState(L);
             return;
         }
         catch (...)
@@ -108,6 +111,7 @@ void Guarded(StandInLuaRuntime* runtime, lua_State* L, int savedTop, int attempt
         // Reported once the handler has finished: the report may work on the
         // state again, and a second Lua error caught while this one is still
         // being handled would end the process.
+        runtime->BindState(L);
         runtime->ReportCaughtError(savedTop);
         if (attempt >= attempts)
         {

@@ -488,3 +488,39 @@ TEST_F(LuaHostTest, ErrorReportMayUseTheStateAgain)
     EXPECT_NE(reentrant.errors[1].message.find("no FromReport"), std::string::npos);
     m_service->CloseLuaState(state);
 }
+
+namespace
+{
+// Reads arg1.value (its __index resumes a coroutine that calls a native
+// function and yields) and returns it plus one.
+int NativeReadsThroughCoroutine(lua_State* L)
+{
+    ILuaRuntime* rt = Bind(L);
+    rt->GetField(1, "value");
+    double value = rt->ToNumber(-1);
+    rt->Pop();
+    rt->PushNumber(value + 1);
+    return 1;
+}
+} // namespace
+
+// A metamethod run by a table operation may resume a coroutine whose native
+// call binds it; the operation still leaves the caller's thread bound.
+TEST_F(LuaHostTest, TableOperationsKeepTheBoundThread)
+{
+    Register("remember", NativeRemembersThread);
+    Register("readValue", NativeReadsThroughCoroutine);
+    Run("local co = coroutine.wrap(function() while true do remember() coroutine.yield(41) end end)\n"
+        "lazy = setmetatable({}, {__index = function() return co() end})\n"
+        "viaNative = readValue(lazy)");
+    EXPECT_EQ(Global("viaNative"), "42");
+
+    lua_State* main = rt->GetLuaState();
+    rt->GlobalTable()->Push();
+    rt->GetField(-1, "lazy");
+    rt->GetField(-1, "value");
+    EXPECT_EQ(rt->BoundState(), main);
+    EXPECT_EQ(rt->GetTop(), 3);
+    EXPECT_EQ(rt->ToNumber(-1), 41);
+    rt->Pop(3);
+}

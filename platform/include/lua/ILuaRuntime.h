@@ -27,8 +27,9 @@
 //   stays on the stack (or is otherwise held). ToString converts a number in
 //   place, so copy keys before converting them during Next.
 // - Every entry into the VM (the call family, RunScriptFile, RunCode,
-//   RequireModule) restores the bound thread afterwards; Cycle rebinds the
-//   main thread.
+//   RequireModule, and the operations that may run metamethods or
+//   finalisers) restores the bound thread afterwards; Cycle rebinds the main
+//   thread.
 #pragma once
 
 #include <cstdarg>
