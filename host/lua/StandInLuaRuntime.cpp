@@ -29,7 +29,6 @@ using namespace LuaHost;
 namespace LuaHost
 {
 char g_runtimeKey;
-char g_originalLoadKey;
 
 std::string FormatV(const char* format, va_list args)
 {

@@ -277,17 +277,35 @@ TEST_F(LuaHostTest, UnsafeLibrariesAreUnavailable)
         "local g = load(function() local d = dumped dumped = nil return d end)\n"
         "r.readerBytecode = type(g)\n"
         "r.text = loadstring('return 40 + 2')()\n"
+        "local loaders = 0\n"
+        "for _, v in pairs(debug.getregistry()) do\n"
+        "  if type(v) == 'function' then\n"
+        "    local ok, f = pcall(v, string.dump(function() return 1 end), 'dumped', 'b')\n"
+        "    if ok and type(f) == 'function' then loaders = loaders + 1 end\n"
+        "  end\n"
+        "end\n"
+        "r.registryBytecode = loaders > 0 and loaders or nil\n"
+        "r.loadUpvalue = debug.getupvalue(load, 1)\n"
+        "local pieces = {'return ', 'x', ' * 2'}\n"
+        "r.readerText = load(function() return table.remove(pieces, 1) end, 'pieces', 't', {x = 21})()\n"
+        "local _, readerError = load(function() return {} end)\n"
+        "r.readerError = readerError\n"
+        "r.syntax = select(2, loadstring('return +', 'broken'))\n"
         "r.requireFfi = pcall(function() return require('ffi') end)\n"
         "local keys = {} for k in pairs(os) do keys[#keys + 1] = k end table.sort(keys)\n"
         "r.osKeys = table.concat(keys, ',')\n"
         "for k, v in pairs(r) do _G['lib_' .. k] = tostring(v) end");
     for (const char* absent : {"io", "package", "require", "ffi", "dofile", "loadfile", "newproxy", "execute",
-                               "getenv", "loadedOs", "preload", "bytecode", "readerBytecode"})
+                               "getenv", "loadedOs", "preload", "bytecode", "readerBytecode", "registryBytecode",
+                               "loadUpvalue"})
         EXPECT_EQ(Global((std::string("lib_") + absent).c_str()), "nil") << absent;
     for (const char* present : {"time", "clock", "date", "jit", "bit", "debug", "coroutine"})
         EXPECT_NE(Global((std::string("lib_") + present).c_str()), "nil") << present;
     EXPECT_NE(Global("lib_bytecodeError").find("mode"), std::string::npos) << Global("lib_bytecodeError");
     EXPECT_EQ(Global("lib_text"), "42");
+    EXPECT_EQ(Global("lib_readerText"), "42");
+    EXPECT_NE(Global("lib_readerError").find("reader function must return a string"), std::string::npos);
+    EXPECT_EQ(Global("lib_syntax"), "[string \"broken\"]:1: unexpected symbol near '+'");
     EXPECT_EQ(Global("lib_requireFfi"), "false");
     EXPECT_EQ(Global("lib_osKeys"), "clock,date,time");
 
