@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "LuaHostFixture.h"
+#include "lua/LuaInternedStrings.h"
 
 namespace
 {
@@ -541,4 +542,55 @@ TEST_F(LuaHostTest, TableOperationsKeepTheBoundThread)
     EXPECT_EQ(rt->GetTop(), 3);
     EXPECT_EQ(rt->ToNumber(-1), 41);
     rt->Pop(3);
+}
+
+// The runtime keeps its address, its own tables and its message handler in
+// the registry, which the debug library opens to scripts. Entries a script
+// replaced are not trusted: no false pointer is followed and no other value
+// is read as a table; the runtime makes what it needs anew.
+TEST_F(LuaHostTest, RegistryEntriesReplacedByScriptsAreNotTrusted)
+{
+    ASSERT_TRUE(rt->MetatableByName("Panel", LuaType_Panel));
+    rt->Pop();
+    Register("remember", NativeRemembersThread);
+    Run("local reg = debug.getregistry()\n"
+        "for _, v in pairs(reg) do\n"
+        "  if type(v) == 'table' and rawget(v, 303) == 'PerformLayout' then v[303] = {} end\n"
+        "end\n");
+    rt->PushInternedString(LuaInterned::PerformLayout);
+    EXPECT_STREQ(rt->ToString(-1), "PerformLayout");
+    rt->Pop();
+
+    // No native function has looked the runtime up since the state opened.
+    Run("local reg = debug.getregistry()\n"
+        "for k, v in pairs(reg) do\n"
+        "  if type(v) == 'table' and v ~= _G and k ~= '_LOADED' then reg[k] = 'replaced' end\n"
+        "  if type(v) == 'function' then reg[k] = 12 end\n"
+        "  if type(k) == 'userdata' then reg[k] = k end\n"
+        "end\n");
+    Run("afterwards = remember()");
+    EXPECT_EQ(Global("afterwards"), "1");
+
+    int object = 0;
+    rt->PushTypedUserdata(&object, LuaType_Panel);
+    EXPECT_EQ(rt->TypeAt(-1), LuaType_UserData);  // the class tables were lost with the registry entries
+    ASSERT_NE(rt->ToUserdata(-1), nullptr);
+    EXPECT_EQ(rt->ToUserdata(-1)->data, &object);
+    ASSERT_TRUE(rt->MetatableByName("Panel", LuaType_Panel));
+    rt->PushTypedUserdata(&object, LuaType_Panel);
+    EXPECT_EQ(rt->TypeAt(-1), LuaType_Panel);
+    rt->PushInternedString(LuaInterned::PerformLayout);
+    EXPECT_STREQ(rt->ToString(-1), "PerformLayout");
+    rt->PushColour(0x01020304u);
+    EXPECT_EQ(rt->ColourAt(-1), 0x01020304u);
+    rt->Pop(rt->GetTop());
+
+    size_t errors = callback->errors.size();
+    rt->RequireModule("absent");
+    EXPECT_EQ(callback->errors.size(), errors + 1);
+    EXPECT_FALSE(rt->RunCode("fails", "", "local x = nil\nx()", true, true, true, true));
+    ASSERT_EQ(callback->errors.size(), errors + 2);
+    EXPECT_NE(callback->errors.back().message.find("attempt to call"), std::string::npos);
+    EXPECT_FALSE(callback->errors.back().stack.empty());  // the message handler ran
+    EXPECT_EQ(rt->GetTop(), 0);
 }
