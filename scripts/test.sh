@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 status=0
+# The parsers of outside data get a short, bounded fuzzing run first.
+echo "== fuzz"
+scripts/fuzz.sh || status=1
 for preset in default asan tsan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
