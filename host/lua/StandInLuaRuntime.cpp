@@ -784,7 +784,7 @@ int StandInLuaRuntime::RegistryRef()
     if (top < 1)
         Fatal("ILuaRuntime::RegistryRef: the stack is empty");
     int reference = LUA_REFNIL;
-    Guarded(this, L, top - 1, kAllocationAttempts, [&] {
+    Guarded(this, L, top, kAllocationAttempts, [&] {
         lua_pushvalue(L, top);
         reference = luaL_ref(L, LUA_REGISTRYINDEX);
     }, [&] { reference = LUA_REFNIL; });
@@ -1377,13 +1377,8 @@ bool StandInLuaRuntime::LoadAndRun(const std::string& chunk, const std::string& 
             report.realm = RealmName();
             m_callback->LuaError(&report);
         }
-        if (keepErrorOnStack)
-        {
-            lua_replace(L, base + 1);
-            lua_settop(L, base + 1);
-        }
-        else
-            lua_settop(L, base);
+        // The message is the only value above base.
+        lua_settop(L, keepErrorOnStack ? base + 1 : base);
         return false;
     }
     if (!run)

@@ -457,6 +457,10 @@ std::vector<Case> Cases()
              rt.Pop();
              EXPECT_FALSE(rt.RunCode("chunk", "", "this is not lua", true, true, true, true));
              EXPECT_EQ(rt.GetTop(), 0);
+             EXPECT_FALSE(rt.RunCode("chunk", "", "this is not lua", true, false, false, true));
+             ASSERT_EQ(rt.GetTop(), 1);
+             EXPECT_NE(std::string(rt.ToString(-1) ? rt.ToString(-1) : "").find("[string \"chunk\"]:1:"), std::string::npos);
+             rt.Pop();
              EXPECT_EQ(cb.errors.size(), 1u);
              EXPECT_TRUE(rt.RunCode("chunk", "", "never = 1", false, true, true, true));
              EXPECT_EQ(rt.GetTop(), 0);
