@@ -105,17 +105,17 @@ TEST( ModuleExports, ExactlyTheExpectedSet )
 	EXPECT_TRUE( extra.empty() ) << "exported but not expected:\n" << extra;
 }
 
-TEST( ModuleExports, InternalCallsAreBoundInsideTheModule )
+TEST( ModuleExports, InternalReferencesAreBoundInsideTheModule )
 {
-	// Calls between the module's own exported functions must not go through
-	// the dynamic symbol table, or another library of the process defining
-	// the same names could take them over.
+	// The module's references to its own exported functions and data must not
+	// go through the dynamic symbol table, or another library of the process
+	// defining the same names could take them over.
 	int status = 0;
 	std::string relocs = RunCommand( std::string( "readelf -W -r '" ) + FOYER_MODULE_PATH + "'", &status );
 	ASSERT_EQ( status, 0 );
 
-	// No PLT/GOT relocation may name one of the module's own exported
-	// functions.
+	// No dynamic relocation may name one of the module's own exported
+	// symbols.
 	std::set<std::string> mangled;
 	std::string defs = RunCommand( std::string( "nm -D --defined-only '" ) + FOYER_MODULE_PATH + "'", &status );
 	std::istringstream in( defs );
@@ -125,20 +125,20 @@ TEST( ModuleExports, InternalCallsAreBoundInsideTheModule )
 		size_t a = line.find( ' ' );
 		if ( a == std::string::npos || a + 3 > line.size() ) continue;
 		char type = line[a + 1];
-		if ( type == 'T' || type == 't' || type == 'W' ) mangled.insert( line.substr( a + 3 ) );
+		if ( type != 'A' ) mangled.insert( line.substr( a + 3 ) );
 	}
 
 	std::string bound;
 	std::istringstream r( relocs );
 	while ( std::getline( r, line ) )
 	{
-		// "<offset> <info> R_X86_64_JUMP_SLOT <value> <symbol>[@version] + 0"
-		if ( line.find( "R_X86_64_JUMP_SLOT" ) == std::string::npos ) continue;
+		// "<offset> <info> R_X86_64_<kind> <value> <symbol>[@version] + <addend>"
 		std::istringstream fields( line );
 		std::string offset, info, type, value, symbol;
 		fields >> offset >> info >> type >> value >> symbol;
+		if ( type.compare( 0, 9, "R_X86_64_" ) != 0 || symbol.empty() ) continue;
 		symbol = symbol.substr( 0, symbol.find( '@' ) );
-		if ( mangled.count( symbol ) ) bound += "  " + symbol + "\n";
+		if ( mangled.count( symbol ) ) bound += "  " + type + " " + symbol + "\n";
 	}
-	EXPECT_TRUE( bound.empty() ) << "calls resolved through the symbol table:\n" << bound;
+	EXPECT_TRUE( bound.empty() ) << "references resolved through the symbol table:\n" << bound;
 }
