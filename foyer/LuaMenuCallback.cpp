@@ -1,14 +1,184 @@
 #include "foyer/LuaMenuCallback.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "foyer/Globals.h"
+#include "lua/LuaObject.h"
+#include "services/IProblemReporter.h"
+#include "services/ISharedServices.h"
+#include "tier0/dbg.h"
+
 CLuaMenuCallback g_LuaMenuCallback;
 
-ILuaObject* CLuaMenuCallback::CreateLuaObject() { return nullptr; }
-void CLuaMenuCallback::DestroyLuaObject(ILuaObject*) {}
-void CLuaMenuCallback::ErrorPrint(const char*, bool) {}
-void CLuaMenuCallback::Msg(const char*) {}
-void CLuaMenuCallback::MsgColour(const char*, const Color&) {}
-void CLuaMenuCallback::LuaError(const LuaErrorReport*) {}
-void CLuaMenuCallback::Notify(const char*) {}
+Color g_MenuPrintColour(120, 220, 100, 255);
+Color g_MenuMsgColour(120, 220, 100, 255);
+bool g_bInLuaErrorHook = false;
 
-void ReportLuaErrorHook(const LuaErrorReport*, const char*, uint64_t) {}
-void CaptureLuaStack(LuaErrorReport*, ILuaRuntime*) {}
+namespace
+{
+IProblemReporter* ProblemReporter()
+{
+    return g_pSharedServices ? g_pSharedServices->GetProblemReporter() : nullptr;
+}
+
+// Clears the hook flag however the hook call ends.
+struct LuaErrorHookScope
+{
+    LuaErrorHookScope() { g_bInLuaErrorHook = true; }
+    ~LuaErrorHookScope() { g_bInLuaErrorHook = false; }
+    LuaErrorHookScope(const LuaErrorHookScope&) = delete;
+    LuaErrorHookScope& operator=(const LuaErrorHookScope&) = delete;
+};
+}
+
+ILuaObject* CLuaMenuCallback::CreateLuaObject()
+{
+    return new CLuaObject();
+}
+
+void CLuaMenuCallback::DestroyLuaObject(ILuaObject* object)
+{
+    if (!object)
+        return;
+    // Every handle the runtime gives back here was made by CreateLuaObject,
+    // so it is a plain CLuaObject and no derived destructor is skipped.
+    CLuaObject* handle = static_cast<CLuaObject*>(object);
+    handle->Release();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+    delete handle;
+#pragma GCC diagnostic pop
+}
+
+void CLuaMenuCallback::ErrorPrint(const char* text, bool)
+{
+    ConColorMsg(g_MenuPrintColour, "%s", text);
+}
+
+void CLuaMenuCallback::Msg(const char* text)
+{
+    ConColorMsg(g_MenuMsgColour, "%s", text);
+}
+
+void CLuaMenuCallback::MsgColour(const char* text, const Color& colour)
+{
+    ConColorMsg(colour, "%s", text);
+}
+
+std::string FormatMenuError(const LuaErrorReport* report)
+{
+    std::string text = "\n[MENU ERROR] " + report->message + "\n";
+    int level = 0;
+    for (const LuaStackEntry& entry : report->stack)
+    {
+        ++level;
+        const char* function = entry.function.empty() ? "unknown" : entry.function.c_str();
+        const char* source = entry.source.empty() ? "filename" : entry.source.c_str();
+        std::string indent(static_cast<size_t>(level), ' ');
+        int size = std::snprintf(nullptr, 0, "%s %i. %s - %s:%i\n", indent.c_str(), level, function, source, entry.line);
+        if (size <= 0)
+            continue;
+        std::string line(static_cast<size_t>(size), '\0');
+        std::snprintf(line.data(), line.size() + 1, "%s %i. %s - %s:%i\n", indent.c_str(), level, function, source, entry.line);
+        text += line;
+    }
+    text += "\n";
+    return text;
+}
+
+void CLuaMenuCallback::LuaError(const LuaErrorReport* report)
+{
+    if (!report)
+        return;
+    if (IProblemReporter* reporter = ProblemReporter())
+        reporter->ReportLuaError(report, 0);
+    std::string text = FormatMenuError(report);
+    ErrorPrint(text.c_str(), true);
+}
+
+void CLuaMenuCallback::Notify(const char*)
+{
+}
+
+void ReportLuaErrorHook(const LuaErrorReport* report, const char* addonTitle, uint64_t addonId)
+{
+    ILuaRuntime* lua = g_pMenuLua;
+    if (!report || !lua || !lua->GlobalTable())
+        return;
+    if (g_bInLuaErrorHook)
+    {
+        Warning("Error during OnLuaError on %s!\n", report->realm.c_str());
+        return;
+    }
+
+    lua->PushSpecial(0);
+    lua->GetField(-1, "hook");
+    if (lua->TypeAt(-1) != LuaType_Table)
+    {
+        lua->Pop(2);
+        return;
+    }
+    lua->GetField(-1, "Run");
+    if (lua->TypeAt(-1) != LuaType_Function)
+    {
+        lua->Pop(3);
+        return;
+    }
+    lua->Remove(-2);
+    lua->Remove(-2);
+
+    lua->PushString("OnLuaError");
+    lua->PushString(report->message.c_str(), report->message.size());
+    lua->PushString(report->realm.c_str(), report->realm.size());
+    lua->CreateTable(static_cast<int>(report->stack.size()), 0);
+    int index = 0;
+    for (const LuaStackEntry& entry : report->stack)
+    {
+        lua->PushNumber(++index);
+        lua->CreateTable(0, 3);
+        lua->PushString("File");
+        lua->PushString(entry.source.c_str(), entry.source.size());
+        lua->SetTable(-3);
+        lua->PushString("Line");
+        lua->PushNumber(entry.line);
+        lua->SetTable(-3);
+        lua->PushString("Function");
+        lua->PushString(entry.function.c_str(), entry.function.size());
+        lua->SetTable(-3);
+        lua->SetTable(-3);
+    }
+
+    LuaErrorHookScope scope;
+    if (addonTitle)
+    {
+        char id[32];
+        std::snprintf(id, sizeof(id), "%" PRIu64, addonId);
+        lua->PushString(addonTitle);
+        lua->PushString(id);
+        lua->Call(6, 0);
+    }
+    else
+    {
+        lua->Call(4, 0);
+    }
+}
+
+void CaptureLuaStack(LuaErrorReport* report, ILuaRuntime* runtime)
+{
+    if (!report || !runtime)
+        return;
+    for (int level = 1; level <= 16; ++level)
+    {
+        LuaDebugRecord record;
+        if (!runtime->GetStack(level, &record))
+            break;
+        runtime->GetInfo("Slnu", &record);
+        LuaStackEntry entry;
+        entry.source = record.shortSource ? record.shortSource : "";
+        entry.function = record.name ? record.name : "";
+        entry.line = record.currentLine;
+        report->stack.push_back(std::move(entry));
+    }
+}

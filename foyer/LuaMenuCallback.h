@@ -2,10 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "Color.h"
 #include "lua/ILuaCallback.h"
 #include "lua/ILuaRuntime.h"
 
+// How the menu state calls back into the module: value handles, printing
+// and errors raised inside the state. Errors raised inside the state go to the
+// problem reporter and the console, never to the "OnLuaError" hook.
 class CLuaMenuCallback : public ILuaCallback
 {
 public:
@@ -20,7 +25,15 @@ public:
 
 extern CLuaMenuCallback g_LuaMenuCallback;
 
+// Colour of menu error prints and of plain menu output.
+extern Color g_MenuPrintColour;
+extern Color g_MenuMsgColour;
+// Set while the "OnLuaError" hook runs; an error raised meanwhile only warns.
+extern bool g_bInLuaErrorHook;
+
 // Runs the script hook "OnLuaError" for a report (title null and id 0 when no addon).
 void ReportLuaErrorHook(const LuaErrorReport* report, const char* addonTitle, uint64_t addonId);
-// Fills the report's stack from the runtime's call levels 1 to 16.
+// Fills the report's stack from the runtime's call levels 1 to 16 (innermost first).
 void CaptureLuaStack(LuaErrorReport* report, ILuaRuntime* runtime);
+// The text LuaError prints for a report: the "[MENU ERROR]" block.
+std::string FormatMenuError(const LuaErrorReport* report);

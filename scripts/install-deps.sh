@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   rapidjson-dev lzma-dev libsqlite3-dev
   xz-utils liblzma-dev binutils python3
+  zlib1g-dev libssl-dev
   clang libclang-rt-dev
 )
 missing=()

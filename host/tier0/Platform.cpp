@@ -61,6 +61,7 @@ struct CallLogState
 {
     std::mutex mutex;
     std::vector<std::string> entries;
+    bool enabled = true;
 };
 
 CallLogState& Log()
@@ -146,9 +147,17 @@ void ClearClockOverride()
     g_ClockOverridden.store(false, std::memory_order_release);
 }
 
+void SetCallLogging(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(Log().mutex);
+    Log().enabled = enabled;
+}
+
 void LogCall(const std::string& entry)
 {
     std::lock_guard<std::mutex> lock(Log().mutex);
+    if (!Log().enabled)
+        return;
     Log().entries.push_back(entry);
 }
 

@@ -157,9 +157,6 @@ public:
     virtual IGamemodeManager* GetGamemodeManager() = 0;
     virtual IGameDepotManager* GetGameDepotManager() = 0;
 
-    IAddonManager* AddonManager() { return GetAddonManager(); }
-    IGamemodeManager* GamemodeManager() { return GetGamemodeManager(); }
-
 protected:
     ~IFileSystem() = default;
 };

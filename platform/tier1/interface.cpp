@@ -22,9 +22,10 @@ void* CreateInterfaceInternal(const char* name, int* returnCode)
         {
             if (strcasecmp(reg->m_pName, name) == 0)
             {
+                void* object = reg->m_CreateFn();
                 if (returnCode)
-                    *returnCode = IFACE_OK;
-                return reg->m_CreateFn();
+                    *returnCode = object ? IFACE_OK : IFACE_FAILED;
+                return object;
             }
         }
     }

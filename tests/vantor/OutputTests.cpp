@@ -359,3 +359,37 @@ TEST( Platform, StartProcessWaitsForItsOwnChild )
 	kill( other, SIGKILL );
 	waitpid( other, nullptr, 0 );
 }
+
+TEST( Platform, OpenUrlRunsTheOpenerInAChild )
+{
+	if ( access( "/usr/bin/xdg-open", X_OK ) == 0 ) GTEST_SKIP() << "would open a real browser";
+	// Without an opener the child ends at once with 127.
+	int pid = Platform::OpenUrl( "https://example.com/" );
+	ASSERT_GT( pid, 0 );
+	int status = 0;
+	ASSERT_EQ( waitpid( (pid_t) pid, &status, 0 ), pid );
+	EXPECT_TRUE( WIFEXITED( status ) );
+	EXPECT_EQ( WEXITSTATUS( status ), 127 );
+}
+
+TEST( Platform, KeysFromStandardInput )
+{
+	int saved = dup( STDIN_FILENO );
+	int fds[2];
+	ASSERT_EQ( pipe( fds ), 0 );
+	dup2( fds[0], STDIN_FILENO );
+	close( fds[0] );
+	clearerr( stdin );
+
+	EXPECT_FALSE( Platform::IsKeyPressed() );
+	ASSERT_EQ( write( fds[1], "kq", 2 ), 2 );
+	EXPECT_TRUE( Platform::IsKeyPressed() );
+	EXPECT_EQ( Platform::GetKeyChar(), 'k' );
+	Console::WaitForKey(); // takes the 'q'
+	close( fds[1] );
+	EXPECT_EQ( Platform::GetKeyChar(), EOF );
+
+	dup2( saved, STDIN_FILENO );
+	close( saved );
+	clearerr( stdin );
+}

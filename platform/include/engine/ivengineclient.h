@@ -29,10 +29,9 @@ public:
     virtual bool IsHostingGame() = 0;
     // The loaded map ("maps/name.bsp"), "" in the menu.
     virtual const char* GetLevelName() = 0;
-    // Queues a command line in the engine's command buffer; commands that
-    // clients may not run are refused.
+    // Queues a command line in the engine's command buffer.
     virtual void ExecuteClientCommand(const char* commandLine) = 0;
-    // As ExecuteClientCommand without the client restriction.
+    // As ExecuteClientCommand, bypassing the engine's client restrictions.
     virtual void ExecuteClientCommandUnrestricted(const char* commandLine) = 0;
     // Text on one line of the on-screen debug area.
     virtual void PrintDebugLine(int line, const char* format, ...) __attribute__((format(printf, 3, 4))) = 0;

@@ -14,10 +14,15 @@
 //   catches with catch (...) without rethrowing, and never raises from a
 //   destructor or a noexcept function.
 // - Operations that may run metamethods (GetTable, GetTableElement, GetField,
-//   SetTable, Next, the SetTable* helpers) run them protected when no script
-//   function is active (an engine-side call): an error there is reported
-//   through ILuaCallback::LuaError and the operation yields nil. Inside a
-//   script call the error propagates to the script's protected call.
+//   SetTable, Next, the SetTable* helpers) or finalisers (any allocation) run
+//   protected when no script function is active (an engine-side call): an
+//   error there is reported through ILuaCallback::LuaError and the operation
+//   yields nil. Inside a script call the error propagates to the script's
+//   protected call. The stack grows as values are pushed (no checks needed);
+//   past about 65,000 slots a push raises "stack overflow".
+// - Misuse by native code (a write or remove at an invalid position, popping
+//   more than the stack holds, releasing or pushing a reference that is not
+//   live, an unknown interned string) stops the process with a message.
 // - Texts returned by ToString/CheckString/BytesAt stay valid while the value
 //   stays on the stack (or is otherwise held). ToString converts a number in
 //   place, so copy keys before converting them during Next.
@@ -56,7 +61,7 @@ public:
     // ---- stack ----------------------------------------------------------
     virtual int GetTop() = 0;
     virtual void PushValue(int position) = 0;                  // +1 copy
-    virtual void Pop(int count = 1) = 0;                       // -count
+    virtual void Pop(int count = 1) = 0;                       // -count (at most GetTop())
     virtual void Remove(int position) = 0;                     // -1
     // Key on top is replaced by table[key] (metamethods honoured).
     virtual void GetTable(int tablePosition) = 0;              // 0
@@ -81,13 +86,15 @@ public:
     virtual void PushInteger(int64_t value) = 0;
     virtual void PushBoolean(bool value) = 0;
     virtual void PushCFunction(LuaNativeFunction function) = 0;
-    // A colour table {r, g, b, a} from a packed colour (red in the low byte).
-    virtual void PushColour(uint32_t packed) = 0;
-    // Packed colour of the table at position (missing components read 255;
-    // a non-table reads 0).
+    // A colour table {r, g, b, a} from a packed colour (red in the low byte),
+    // carrying the metatable registered as "Color" when there is one.
+    virtual void PushColour(uint32_t packed) = 0;                // +1
+    // Packed colour of the table at position (a component that is not a
+    // number reads 255, a number gives its low byte; a non-table reads 0).
     virtual uint32_t ColourAt(int position) = 0;
-    // The interned string of a pool index; never allocates.
-    virtual void PushInternedString(int index) = 0;
+    // The interned string of a pool index (lua/LuaInternedStrings.h); never
+    // allocates.
+    virtual void PushInternedString(int index) = 0;            // +1
     // lua_tolstring semantics: numbers are converted in place, other
     // non-strings give null.
     virtual const char* ToString(int position, size_t* length = nullptr) = 0;
@@ -103,11 +110,17 @@ public:
     virtual int TypeAt(int position) = 0;
     virtual bool IsTypeAt(int position, int typeId) = 0;
     virtual bool IsUserdataAt(int position) = 0;               // full or light
-    virtual const char* TypeIdName(int typeId) = 0;            // "number", "Panel", ...
+    // "number", "Panel", ...: Lua's names for the basic ids, the registered
+    // class name for a class id ("no value" for -1).
+    virtual const char* TypeIdName(int typeId) = 0;
+    // As TypeIdName of TypeAt, but "no value" when absent and "userdata" for a
+    // userdata without a class.
     virtual const char* TypeNameAt(int position) = 0;
 
     // ---- arguments and errors -------------------------------------------
-    // RAISES when the value is neither a string nor a number.
+    // Argument errors read "bad argument #n to 'f' (string expected, got nil)".
+    // RAISES when the value is neither a string nor a number (a number is
+    // converted in place).
     virtual const char* CheckString(int position, size_t* length = nullptr) = 0;
     // RAISES when the value is not a number or a numeric string.
     virtual double CheckNumber(int position) = 0;
@@ -118,7 +131,8 @@ public:
     // any other type gives 0.
     virtual int FlagsArgAt(int position) = 0;
     [[noreturn]] virtual void ArgError(int position, const char* message) = 0;     // RAISES
-    [[noreturn]] virtual void TypeError(const char* typeName, int position) = 0;   // RAISES
+    // "typeName expected, got X", X naming the class of a class value. RAISES
+    [[noreturn]] virtual void TypeError(const char* typeName, int position) = 0;
     // Raises text prefixed with the calling script's location. RAISES
     [[noreturn]] virtual void RaiseError(const char* text) = 0;
     // A LuaErrorReport attributed to the calling script (message, realm,
@@ -162,7 +176,8 @@ public:
     // ---- userdata -------------------------------------------------------
     // Pushes a zero-filled block of that size without a metatable.
     virtual void* NewUserdata(size_t size) = 0;                // +1
-    // Pushes a new TypedUserData block carrying the type's metatable.
+    // Pushes a new TypedUserData block carrying the type's metatable (none
+    // when the type has no metatable yet: then TypeAt reads 7).
     virtual void PushTypedUserdata(void* data, int typeId) = 0; // +1
     // Sets the data pointer of the block at position (ignored for non-blocks).
     virtual void SetTypedUserdataPointer(int position, void* data) = 0;
@@ -175,7 +190,8 @@ public:
     virtual bool MetatableByName(const char* name, int typeId) = 0;
     // Registers a table under a name (the name map only).
     virtual void RegisterMetaTable(const char* name, ILuaObject* metatable) = 0;
-    // Pops the table on top and makes it the metatable of the value at position.
+    // Pops the table (or nil) on top and makes it the metatable of the value
+    // at position.
     virtual void SetMetaTable(int position) = 0;               // -1
 
     // ---- calls ----------------------------------------------------------
@@ -186,7 +202,8 @@ public:
     virtual bool CallForBool(int argumentCount) = 0;           // error: false
     // Text valid until the next CallForString; null on error or non-string.
     virtual const char* CallForString(int argumentCount) = 0;
-    // out takes the single result; returns success.
+    // out takes the single result; returns success. A failed call leaves out
+    // as it was.
     virtual bool CallForObject(int argumentCount, ILuaObject* out) = 0;
     // Returns success; on failure reports only when showErrors and leaves
     // nothing of the call on the stack.
@@ -207,24 +224,37 @@ public:
 
     // ---- scripts --------------------------------------------------------
     // Reads the script through the engine file system under the script path
-    // id. noReturns discards the chunk's results; otherwise they stay pushed.
+    // id: first beside currentPath (its folder), then from the root; absolute
+    // paths and ".." are refused. Text chunks only. run false only compiles.
+    // noReturns discards the chunk's results; otherwise they stay pushed. A
+    // failure (reported when showErrors, a missing file as "Couldn't include
+    // file '<path>' (File not found)") leaves nothing on the stack.
     virtual bool RunScriptFile(const char* path, bool run, bool showErrors, const char* currentPath, bool noReturns) = 0;
+    // Runs text code under the chunk name (path as "@path" when name is
+    // empty). Errors are reported when printErrors; on failure the error value
+    // stays pushed unless keepErrorsOffStack. run false only compiles.
     virtual bool RunCode(const char* name, const char* path, const char* code, bool run, bool printErrors, bool keepErrorsOffStack, bool noReturns) = 0;
-    // Loads a module of the script path ("includes/modules/<name>.lua").
+    // Runs the script "includes/modules/<name>.lua" of the script path once
+    // per state; a missing module is reported, never raised.
     virtual void RequireModule(const char* name) = 0;
-    // Path of the running script file (folder of the innermost Lua function).
+    // Path of the innermost script file on the call stack ("" when none);
+    // valid until the next call.
     virtual const char* CurrentScriptPath() = 0;
-    // "source:line" of the running code, or null outside script code.
+    // "source:line" of the innermost script function, or null outside script
+    // code; valid until the next call.
     virtual const char* CurrentCodeLocation() = 0;
     // Level 0 is the running function; false when the level does not exist.
     virtual bool GetStack(int level, LuaDebugRecord* record) = 0;
+    // what as Lua's getinfo ("Slnu"); the record's texts stay valid while the
+    // record does.
     virtual bool GetInfo(const char* what, LuaDebugRecord* record) = 0;
 
     // ---- output and console ---------------------------------------------
     virtual void PrintFormatted(const char* format, ...) LUA_PRINTF(2, 3) = 0;
     virtual void PrintColouredFormatted(const Color& colour, const char* format, ...) LUA_PRINTF(3, 4) = 0;
     // Console objects in the engine's registry, carrying FCVAR_LUA_CLIENT;
-    // unregistered when this state closes. The caller sets the bounds.
+    // unregistered and freed when this state closes (null when the host has
+    // no console registry). The caller sets the bounds.
     virtual ConVar* NewLuaConVar(const char* name, const char* defaultValue, const char* helpText, int flags) = 0;
     virtual ConCommand* NewLuaConCommand(const char* name, const char* helpText, int flags, LuaConCommandFn run, LuaConCompletionFn complete) = 0;
 

@@ -35,5 +35,5 @@ protected:
 using VEngineCvar = ICvar;
 
 // Filled by ConnectTier1Libraries (both names point at the same registry).
-extern ICvar* cvar;
+extern DLL_GLOBAL_EXPORT ICvar* cvar;
 extern ICvar* g_pCVar;

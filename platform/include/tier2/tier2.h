@@ -6,7 +6,7 @@
 
 #include "tier1/tier1.h"
 
-extern IFileSystem* g_pFullFileSystem;
+extern DLL_GLOBAL_EXPORT IFileSystem* g_pFullFileSystem;
 extern IMaterialSystem* g_pMaterialSystem;
 extern IMaterialSystemHardwareConfig* g_pMaterialSystemHardwareConfig;
 

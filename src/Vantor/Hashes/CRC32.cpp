@@ -4,11 +4,11 @@
 
 namespace
 {
-	// s_Table[0] is the usual byte table of the polynomial; s_Table[k] advances
-	// a byte through k further zero bytes, so eight bytes go in one step.
+	// m_Table[0] is the usual byte table of the polynomial; m_Table[k] advances
+	// a byte through k further zero bytes, so several bytes go in one step.
 	struct CrcTables
 	{
-		uint32_t m_Table[8][256];
+		uint32_t m_Table[16][256];
 		CrcTables()
 		{
 			for ( uint32_t i = 0; i < 256; i++ )
@@ -20,7 +20,7 @@ namespace
 			}
 			for ( uint32_t i = 0; i < 256; i++ )
 			{
-				for ( int t = 1; t < 8; t++ )
+				for ( int t = 1; t < 16; t++ )
 					m_Table[t][i] = ( m_Table[t - 1][i] >> 8 ) ^ m_Table[0][m_Table[t - 1][i] & 0xFF];
 			}
 		}
@@ -30,6 +30,25 @@ namespace
 	uint32_t CrcUpdate( uint32_t c, const unsigned char* p, size_t n )
 	{
 		const uint32_t( *T )[256] = s_Crc.m_Table;
+
+
+		// Two eight-byte steps per round; the result equals the byte-wise
+		// table algorithm.
+		while ( n >= 16 )
+		{
+			uint32_t w0, w1, w2, w3;
+			memcpy( &w0, p, 4 );
+			memcpy( &w1, p + 4, 4 );
+			memcpy( &w2, p + 8, 4 );
+			memcpy( &w3, p + 12, 4 );
+			w0 ^= c;
+			c = T[15][w0 & 0xFF] ^ T[14][( w0 >> 8 ) & 0xFF] ^ T[13][( w0 >> 16 ) & 0xFF] ^ T[12][w0 >> 24] ^
+				T[11][w1 & 0xFF] ^ T[10][( w1 >> 8 ) & 0xFF] ^ T[9][( w1 >> 16 ) & 0xFF] ^ T[8][w1 >> 24] ^
+				T[7][w2 & 0xFF] ^ T[6][( w2 >> 8 ) & 0xFF] ^ T[5][( w2 >> 16 ) & 0xFF] ^ T[4][w2 >> 24] ^
+				T[3][w3 & 0xFF] ^ T[2][( w3 >> 8 ) & 0xFF] ^ T[1][( w3 >> 16 ) & 0xFF] ^ T[0][w3 >> 24];
+			p += 16;
+			n -= 16;
+		}
 
 		while ( n >= 8 )
 		{

@@ -57,6 +57,6 @@ namespace Vantor
 						const std::string& strMask, bool bIncludeDots );
 
 		// Characters typed on the console, 0 when none; none on this platform.
-		int Plat_GetConsoleCharNonBlocking();
+		VANTOR_EXPORT int Plat_GetConsoleCharNonBlocking();
 	}
 }

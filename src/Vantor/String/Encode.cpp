@@ -48,17 +48,50 @@ namespace
 	// input goes wrong, with out holding the bytes decoded up to there.
 	void DecodeBase64( const std::string& in, std::string& out )
 	{
+		const unsigned char* p = (const unsigned char*) in.data();
+		const size_t n = in.length();
+		const unsigned char* T = s_Decode.m_Value;
+
+		// Decoded into a buffer of the largest possible size, cut to what was
+		// produced when decoding ends, also by an error.
+		out.resize( n / 4 * 3 + 3 );
+		char* o = &out[0];
+		struct Cut
+		{
+			std::string& m_Out;
+			char*& m_pEnd;
+			~Cut() { m_Out.resize( (size_t) ( m_pEnd - &m_Out[0] ) ); }
+		} cut{ out, o };
+
 		unsigned int iGroup[4];
 		int iHave = 0;
+		size_t i = 0;
 
-		for ( size_t i = 0; i < in.length(); i++ )
+		while ( i < n )
 		{
-			unsigned char c = (unsigned char) in[i];
-			unsigned char v = s_Decode.m_Value[c];
+			// Whole groups of four alphabet characters go in one step.
+			if ( iHave == 0 )
+			{
+				while ( i + 4 <= n )
+				{
+					unsigned int a = T[p[i]], b = T[p[i + 1]], c = T[p[i + 2]], d = T[p[i + 3]];
+					if ( ( a | b | c | d ) & 0x80 ) break;
+					unsigned int v = ( a << 18 ) | ( b << 12 ) | ( c << 6 ) | d;
+					o[0] = (char) ( v >> 16 );
+					o[1] = (char) ( v >> 8 );
+					o[2] = (char) v;
+					o += 3;
+					i += 4;
+				}
+				if ( i >= n ) break;
+			}
+
+			unsigned char ch = p[i++];
+			unsigned char v = T[ch];
 			if ( v == 0xFF )
 			{
-				if ( SkipWhitespaceForBase64( (char) c ) ) continue;
-				if ( c == '=' )
+				if ( SkipWhitespaceForBase64( (char) ch ) ) continue;
+				if ( ch == '=' )
 				{
 					if ( iHave == 1 ) throw stlencoders::invalid_length();
 					break;
@@ -69,16 +102,16 @@ namespace
 			iGroup[iHave++] = v;
 			if ( iHave == 4 )
 			{
-				out += (char) ( ( iGroup[0] << 2 ) | ( iGroup[1] >> 4 ) );
-				out += (char) ( ( ( iGroup[1] & 0x0F ) << 4 ) | ( iGroup[2] >> 2 ) );
-				out += (char) ( ( ( iGroup[2] & 0x03 ) << 6 ) | iGroup[3] );
+				*o++ = (char) ( ( iGroup[0] << 2 ) | ( iGroup[1] >> 4 ) );
+				*o++ = (char) ( ( ( iGroup[1] & 0x0F ) << 4 ) | ( iGroup[2] >> 2 ) );
+				*o++ = (char) ( ( ( iGroup[2] & 0x03 ) << 6 ) | iGroup[3] );
 				iHave = 0;
 			}
 		}
 
 		if ( iHave == 1 ) throw stlencoders::invalid_length();
-		if ( iHave >= 2 ) out += (char) ( ( iGroup[0] << 2 ) | ( iGroup[1] >> 4 ) );
-		if ( iHave == 3 ) out += (char) ( ( ( iGroup[1] & 0x0F ) << 4 ) | ( iGroup[2] >> 2 ) );
+		if ( iHave >= 2 ) *o++ = (char) ( ( iGroup[0] << 2 ) | ( iGroup[1] >> 4 ) );
+		if ( iHave == 3 ) *o++ = (char) ( ( ( iGroup[1] & 0x0F ) << 4 ) | ( iGroup[2] >> 2 ) );
 	}
 }
 
@@ -129,7 +162,6 @@ namespace Vantor
 		{
 			std::string in;
 			in.swap( str );
-			str.reserve( in.length() / 4 * 3 + 3 );
 
 			try
 			{

@@ -58,6 +58,8 @@ TIER0_API void ClearClockOverride();
 // Ordered log of calls that stand-ins were asked, shared by every library
 // that links the runtime (the engine, GameUI.so, Steam). Thread safe.
 TIER0_API void LogCall(const std::string& entry);
+// Logging is on by default; off, LogCall records nothing.
+TIER0_API void SetCallLogging(bool enabled);
 TIER0_API void LogCallf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 TIER0_API std::vector<std::string> CallLog();
 TIER0_API void ClearCallLog();

@@ -1,0 +1,17 @@
+#include "foyer/RootPanels.h"
+
+void CreateMenuPanels()
+{
+}
+
+void DestroyMenuPanels()
+{
+}
+
+void CreateLoadingPanel()
+{
+}
+
+void DestroyLoadingPanel()
+{
+}

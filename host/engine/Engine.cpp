@@ -1,0 +1,593 @@
+// The stand-in engine's interfaces and its interface factory.
+#include "standin/Engine.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+
+#include "standin/Tier0Control.h"
+#include "tier0/platform.h"
+#include "tier1/icvar.h"
+#include "tier3/tier3.h"
+
+namespace StandIn
+{
+namespace
+{
+Engine* g_pCurrentEngine = nullptr;
+
+std::string Lower(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        c = char(tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const char* Show(const char* text)
+{
+    return text ? text : "null";
+}
+} // namespace
+
+// ---- material system ----------------------------------------------------------
+
+int RenderContext::AddRef()
+{
+    return ++references;
+}
+
+int RenderContext::Release()
+{
+    if (references > 0)
+        --references;
+    return references;
+}
+
+void RenderContext::ClearBuffers(bool clearColour, bool clearDepth, bool clearStencil)
+{
+    ++clears;
+    LogCallf("render.ClearBuffers(%d,%d,%d)", clearColour, clearDepth, clearStencil);
+}
+
+void RenderContext::ClearColor4ub(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+    LogCallf("render.ClearColor4ub(%d,%d,%d,%d)", r, g, b, a);
+}
+
+void MaterialSystem::UncacheAllMaterials(int flags)
+{
+    ++uncaches;
+    LogCallf("material.UncacheAllMaterials(%d)", flags);
+}
+
+IRenderContext* MaterialSystem::GetRenderContext()
+{
+    context.AddRef();
+    return &context;
+}
+
+// ---- surface ------------------------------------------------------------------
+
+void Surface::ClearTemporaryCaches()
+{
+    ++cacheClears;
+    LogCall("surface.ClearTemporaryCaches()");
+}
+
+void Surface::GetScreenSize(int& wide, int& tall)
+{
+    wide = screenWide;
+    tall = screenTall;
+}
+
+vgui::VPANEL Surface::GetEmbeddedPanel()
+{
+    return embeddedPanel;
+}
+
+void Surface::MovePanelToTop(vgui::VPANEL panel)
+{
+    LogCallf("surface.MovePanelToTop(%lu)", static_cast<unsigned long>(panel));
+}
+
+void Surface::DrawSetColor(int r, int g, int b, int a)
+{
+    drawColour = Color(r, g, b, a);
+}
+
+void Surface::DrawSetColor(Color colour)
+{
+    drawColour = colour;
+}
+
+void Surface::DrawFilledRect(int x0, int y0, int x1, int y1)
+{
+    draws.push_back({"DrawFilledRect", x0, y0, x1, y1, drawColour});
+    LogCallf("surface.DrawFilledRect(%d,%d,%d,%d)", x0, y0, x1, y1);
+}
+
+// ---- panel system -------------------------------------------------------------
+
+void VGui::FlushPending()
+{
+    ++flushes;
+    LogCall("ivgui.FlushPending()");
+}
+
+int PanelQueries::GetChildCount(vgui::VPANEL)
+{
+    return 0;
+}
+
+vgui::VPANEL PanelQueries::GetChild(vgui::VPANEL, int)
+{
+    return 0;
+}
+
+const char* PanelQueries::GetName(vgui::VPANEL)
+{
+    return "";
+}
+
+void PanelInput::GetCursorPos(int& x, int& y)
+{
+    x = cursorX;
+    y = cursorY;
+}
+
+void PanelInput::SetCursorPos(int x, int y)
+{
+    cursorX = x;
+    cursorY = y;
+    LogCallf("input.SetCursorPos(%d,%d)", x, y);
+}
+
+void InputInternal::SetMouseButtonState(int mouseCode, bool pressed)
+{
+    LogCallf("inputinternal.SetMouseButtonState(%d,%d)", mouseCode, pressed);
+}
+
+void InputInternal::GetCursorPos(int& x, int& y)
+{
+    x = cursorX;
+    y = cursorY;
+}
+
+void InputInternal::SetCursorPos(int x, int y)
+{
+    cursorX = x;
+    cursorY = y;
+    LogCallf("inputinternal.SetCursorPos(%d,%d)", x, y);
+}
+
+bool InputInternal::InternalCursorMoved(int x, int y)
+{
+    cursorX = x;
+    cursorY = y;
+    LogCallf("inputinternal.InternalCursorMoved(%d,%d)", x, y);
+    return false;
+}
+
+bool InputInternal::InternalMousePressed(int mouseCode)
+{
+    LogCallf("inputinternal.InternalMousePressed(%d)", mouseCode);
+    return false;
+}
+
+bool InputInternal::InternalMouseDoublePressed(int mouseCode)
+{
+    LogCallf("inputinternal.InternalMouseDoublePressed(%d)", mouseCode);
+    return false;
+}
+
+bool InputInternal::InternalMouseReleased(int mouseCode)
+{
+    LogCallf("inputinternal.InternalMouseReleased(%d)", mouseCode);
+    return false;
+}
+
+bool InputInternal::InternalMouseWheeled(int delta)
+{
+    LogCallf("inputinternal.InternalMouseWheeled(%d)", delta);
+    return false;
+}
+
+bool InputInternal::InternalKeyCodePressed(int keyCode)
+{
+    LogCallf("inputinternal.InternalKeyCodePressed(%d)", keyCode);
+    return false;
+}
+
+void InputInternal::InternalKeyCodeTyped(int keyCode)
+{
+    LogCallf("inputinternal.InternalKeyCodeTyped(%d)", keyCode);
+}
+
+void InputInternal::InternalKeyTyped(wchar_t unichar)
+{
+    LogCallf("inputinternal.InternalKeyTyped(%d)", int(unichar));
+}
+
+bool InputInternal::InternalKeyCodeReleased(int keyCode)
+{
+    LogCallf("inputinternal.InternalKeyCodeReleased(%d)", keyCode);
+    return false;
+}
+
+vgui::HScheme SchemeManager::LoadSchemeFromFileEx(vgui::VPANEL sizingPanel, const char* fileName, const char* tag)
+{
+    LogCallf("scheme.LoadSchemeFromFileEx(%lu,%s,%s)", static_cast<unsigned long>(sizingPanel), Show(fileName),
+             Show(tag));
+    if (!tag || !fileName)
+        return 0;
+    vgui::HScheme& scheme = m_Schemes[Lower(tag)];
+    if (!scheme)
+        scheme = vgui::HScheme(m_Schemes.size());
+    return scheme;
+}
+
+vgui::HScheme SchemeManager::GetScheme(const char* tag)
+{
+    auto it = m_Schemes.find(Lower(tag ? tag : ""));
+    return it == m_Schemes.end() ? 1 : it->second;
+}
+
+double PanelSystem::GetCurrentTime()
+{
+    return Plat_FloatTime();
+}
+
+long PanelSystem::GetTimeMillis()
+{
+    return long(Plat_FloatTime() * 1000.0);
+}
+
+void PanelSystem::ShellExecute(const char* command, const char* file)
+{
+    LogCallf("system.ShellExecute(%s,%s)", Show(command), Show(file));
+}
+
+void PanelSystem::SetClipboardText(const char* text, int length)
+{
+    clipboard.assign(text ? text : "", text ? size_t(length < 0 ? 0 : length) : 0);
+    LogCallf("system.SetClipboardText(%s)", clipboard.c_str());
+}
+
+const wchar_t* Localize::Find(const char* token)
+{
+    if (!token)
+        return nullptr;
+    std::string key = Lower(token[0] == '#' ? token + 1 : token);
+    auto it = m_Strings.find(key);
+    return it == m_Strings.end() ? nullptr : it->second.c_str();
+}
+
+void Localize::AddString(const char* token, const wchar_t* text, const char*)
+{
+    if (!token)
+        return;
+    std::string key = Lower(token[0] == '#' ? token + 1 : token);
+    m_Strings[key] = text ? text : L"";
+}
+
+// ---- engine client ------------------------------------------------------------
+
+const char* EngineClient::GetNetworkVersionString()
+{
+    return networkVersion.c_str();
+}
+
+bool EngineClient::IsInGame()
+{
+    LogCall("engine.IsInGame()");
+    return inGame;
+}
+
+bool EngineClient::IsConnected()
+{
+    return connected || inGame;
+}
+
+bool EngineClient::IsHostingGame()
+{
+    return hosting;
+}
+
+const char* EngineClient::GetLevelName()
+{
+    return levelName.c_str();
+}
+
+void EngineClient::ExecuteClientCommand(const char* commandLine)
+{
+    LogCallf("engine.ExecuteClientCommand(%s)", Show(commandLine));
+    m_Console.AddText(commandLine);
+}
+
+void EngineClient::ExecuteClientCommandUnrestricted(const char* commandLine)
+{
+    LogCallf("engine.ExecuteClientCommandUnrestricted(%s)", Show(commandLine));
+    m_Console.AddText(commandLine);
+}
+
+void EngineClient::PrintDebugLine(int line, const char* format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format ? format : "", args);
+    va_end(args);
+    if (line >= 0 && line < 1024)
+    {
+        if (debugLines.size() <= size_t(line))
+            debugLines.resize(size_t(line) + 1);
+        debugLines[size_t(line)] = buffer;
+    }
+    LogCallf("engine.PrintDebugLine(%d,%s)", line, buffer);
+}
+
+bool EngineClient::IsActiveApp()
+{
+    return activeApp;
+}
+
+bool EngineClient::IsWindowed()
+{
+    return windowed;
+}
+
+void EngineClient::FlashWindow()
+{
+    LogCall("engine.FlashWindow()");
+}
+
+int EngineClient::GetAppId()
+{
+    return appId;
+}
+
+INetChannelInfo* EngineClient::GetNetChannelInfo()
+{
+    return connected || inGame ? &channel : nullptr;
+}
+
+void EngineClient::StartKeyTrapping()
+{
+    m_bTrapping = true;
+    m_bTrapped = false;
+    LogCall("engine.StartKeyTrapping()");
+}
+
+void EngineClient::TrapKey(ButtonCode_t code)
+{
+    if (!m_bTrapping)
+        return;
+    m_bTrapping = false;
+    m_bTrapped = true;
+    m_Trapped = code;
+}
+
+bool EngineClient::CheckKeyTrapping(ButtonCode_t& code)
+{
+    if (!m_bTrapped)
+        return false;
+    m_bTrapped = false;
+    code = m_Trapped;
+    return true;
+}
+
+const char* EngineClient::GetBindingForKey(ButtonCode_t code)
+{
+    auto it = bindings.find(int(code));
+    return it == bindings.end() ? nullptr : it->second.c_str();
+}
+
+const char* EngineClient::LookupBinding(const char* binding)
+{
+    if (!binding)
+        return nullptr;
+    for (const auto& entry : bindings)
+    {
+        if (entry.second.find(binding) != std::string::npos)
+        {
+            m_Binding = "KEY_" + std::to_string(entry.first);
+            return m_Binding.c_str();
+        }
+    }
+    return nullptr;
+}
+
+const char* EngineClient::LookupBindingExact(const char* binding)
+{
+    if (!binding)
+        return nullptr;
+    for (const auto& entry : bindings)
+    {
+        if (entry.second == binding)
+        {
+            m_Binding = "KEY_" + std::to_string(entry.first);
+            return m_Binding.c_str();
+        }
+    }
+    return nullptr;
+}
+
+const char* GameUIFuncs::GetBindingForButtonCode(ButtonCode_t code)
+{
+    return m_Client.GetBindingForKey(code);
+}
+
+bool GameUIFuncs::IsKeyDown(const char*, bool& isDown)
+{
+    isDown = false;
+    return false;
+}
+
+vgui::VPANEL EngineVGui::GetRootPanel(VGuiPanel_t type)
+{
+    auto it = roots.find(int(type));
+    return it == roots.end() ? vgui::VPANEL(100 + int(type)) : it->second;
+}
+
+bool EngineVGui::IsGameUIVisible()
+{
+    return gameUIVisible;
+}
+
+bool EngineVGui::IsConsoleVisible()
+{
+    return consoleVisible;
+}
+
+void EngineVGui::ShowConsole()
+{
+    consoleVisible = true;
+    LogCall("enginevgui.ShowConsole()");
+}
+
+const char* StringTable::GetString(int index) const
+{
+    if (index < 0 || size_t(index) >= strings.size())
+        return nullptr;
+    return strings[size_t(index)].c_str();
+}
+
+INetworkStringTable* StringTableContainer::FindTable(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const auto& table : m_Tables)
+        if (std::string(table->GetTableName()) == name)
+            return table.get();
+    return nullptr;
+}
+
+INetworkStringTable* StringTableContainer::GetTable(int index) const
+{
+    if (index < 0 || size_t(index) >= m_Tables.size())
+        return nullptr;
+    return m_Tables[size_t(index)].get();
+}
+
+StringTable& StringTableContainer::AddTable(const std::string& name)
+{
+    if (INetworkStringTable* existing = FindTable(name.c_str()))
+        return *static_cast<StringTable*>(existing);
+    m_Tables.push_back(std::make_unique<StringTable>(name));
+    return *m_Tables.back();
+}
+
+// ---- the engine -----------------------------------------------------------------
+
+Engine::Engine(const std::string& gameDir) : fileSystem(gameDir)
+{
+    g_pCurrentEngine = this;
+    // The host's own tier globals answer this engine.
+    g_pCVar = cvar = &console;
+    g_pFullFileSystem = &fileSystem;
+    g_pMaterialSystem = &materials;
+    g_pMaterialSystemHardwareConfig = &hardwareConfig;
+    g_pInputSystem = &inputSystem;
+    g_pVGui = &vgui;
+    g_pVGuiPanel = &panels;
+    g_pVGuiSurface = &surface;
+    g_pMatSystemSurface = &matSystemSurface;
+    g_pVGuiInput = &panelInput;
+    g_pVGuiSchemeManager = &schemes;
+    g_pVGuiSystem = &system;
+    g_pVGuiLocalize = &localize;
+}
+
+Engine::~Engine()
+{
+    if (g_pCurrentEngine == this)
+    {
+        g_pCurrentEngine = nullptr;
+        DisconnectTier3Libraries();
+        DisconnectTier2Libraries();
+        DisconnectTier1Libraries();
+    }
+}
+
+Engine* Engine::Current()
+{
+    return g_pCurrentEngine;
+}
+
+void Engine::SetAbsent(const std::string& versionName, bool absent)
+{
+    if (absent)
+        m_Absent.insert(Lower(versionName));
+    else
+        m_Absent.erase(Lower(versionName));
+}
+
+bool Engine::IsAbsent(const std::string& versionName) const
+{
+    return m_Absent.count(Lower(versionName)) != 0;
+}
+
+void Engine::SetPanelLibraryAvailable(bool available)
+{
+    SetAbsent("VGUI_Panel009", !available);
+}
+
+void* Engine::Lookup(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    Engine* self = const_cast<Engine*>(this);
+    const std::string key = Lower(name);
+    struct Entry
+    {
+        const char* name;
+        void* object;
+    };
+    const Entry entries[] = {
+        {"VEngineCvar007", static_cast<ICvar*>(&self->console)},
+        {"VFileSystem022", static_cast<IFileSystem*>(&self->fileSystem)},
+        {"VMaterialSystem080", static_cast<IMaterialSystem*>(&self->materials)},
+        {"MaterialSystemHardwareConfig012", static_cast<IMaterialSystemHardwareConfig*>(&self->hardwareConfig)},
+        {"InputSystemVersion001", static_cast<IInputSystem*>(&self->inputSystem)},
+        {"VGUI_ivgui008", static_cast<vgui::IVGui*>(&self->vgui)},
+        {"VGUI_Panel009", static_cast<vgui::IPanel*>(&self->panels)},
+        {"VGUI_Surface030", static_cast<vgui::ISurface*>(&self->surface)},
+        {"MatSystemSurface008", static_cast<IMatSystemSurface*>(&self->matSystemSurface)},
+        {"VGUI_Input005", static_cast<vgui::IInput*>(&self->panelInput)},
+        {"VGUI_InputInternal001", static_cast<IInputInternal*>(&self->inputInternal)},
+        {"VGUI_Scheme010", static_cast<vgui::ISchemeManager*>(&self->schemes)},
+        {"VGUI_System010", static_cast<vgui::ISystem*>(&self->system)},
+        {"VguiLocalize004", static_cast<vgui::ILocalize*>(&self->localize)},
+        {"VENGINE_GAMEUIFUNCS_VERSION005", static_cast<IGameUIFuncs*>(&self->gameUIFuncs)},
+        {"VEngineVGui001", static_cast<IEngineVGui*>(&self->engineVGui)},
+        {"VEngineClient015", static_cast<IEngineClient*>(&self->client)},
+        {"VEngineClientStringTable001", static_cast<INetworkStringTableContainer*>(&self->stringTables)},
+    };
+    for (const Entry& e : entries)
+        if (Lower(e.name) == key)
+            return e.object;
+    return nullptr;
+}
+
+void* Engine::Factory(const char* name, int* returnCode)
+{
+    Engine* engine = g_pCurrentEngine;
+    void* object = nullptr;
+    if (engine && name)
+    {
+        engine->m_Requests.emplace_back(name);
+        if (engine->IsAbsent(name))
+            LogCallf("factory.CreateInterface(%s) absent", name);
+        else
+        {
+            object = engine->Lookup(name);
+            LogCallf(object ? "factory.CreateInterface(%s)" : "factory.CreateInterface(%s) unknown", name);
+        }
+    }
+    if (returnCode)
+        *returnCode = object ? IFACE_OK : IFACE_FAILED;
+    return object;
+}
+} // namespace StandIn

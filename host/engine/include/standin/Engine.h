@@ -1,0 +1,354 @@
+// The stand-in engine: every interface the module fetches by version string,
+// answered by recorders that tests script. One Engine exists at a time; its
+// Factory is the engine interface factory handed to the module.
+//
+// Every stand-in writes what it was asked to the shared call log
+// (standin/Tier0Control.h) as "<component>.<Method>(<arguments>)", e.g.
+// "material.UncacheAllMaterials(1)", "factory.CreateInterface(VEngineClient015)".
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Color.h"
+#include "GameUI/IGameUI.h"
+#include "engine/IGameUIFuncs.h"
+#include "engine/ienginevgui.h"
+#include "engine/ivengineclient.h"
+#include "engine/networkstringtabledefs.h"
+#include "inputsystem/iinputsystem.h"
+#include "materialsystem/imaterialsystem.h"
+#include "standin/Console.h"
+#include "standin/FileSystem.h"
+#include "tier1/interface.h"
+#include "vgui/IInput.h"
+#include "vgui/IInputInternal.h"
+#include "vgui/ILocalize.h"
+#include "vgui/IPanel.h"
+#include "vgui/IScheme.h"
+#include "vgui/ISurface.h"
+#include "vgui/ISystem.h"
+#include "vgui/IVGui.h"
+
+namespace StandIn
+{
+class RenderContext final : public IRenderContext
+{
+public:
+    int AddRef() override;
+    int Release() override;
+    void ClearBuffers(bool clearColour, bool clearDepth, bool clearStencil) override;
+    void ClearColor4ub(unsigned char r, unsigned char g, unsigned char b, unsigned char a) override;
+
+    int references = 0;
+    int clears = 0;
+};
+
+class MaterialSystem final : public IMaterialSystem
+{
+public:
+    void UncacheAllMaterials(int flags) override;
+    IRenderContext* GetRenderContext() override;
+
+    RenderContext context;
+    int uncaches = 0;
+};
+
+class MaterialHardwareConfig final : public IMaterialSystemHardwareConfig
+{
+public:
+    int GetDXSupportLevel() const override { return 95; }
+};
+
+// One draw call with the state it was made in.
+struct DrawRecord
+{
+    std::string call;   // "DrawFilledRect"
+    int x0, y0, x1, y1;
+    Color colour;       // current draw colour
+};
+
+class Surface final : public vgui::ISurface
+{
+public:
+    void ClearTemporaryCaches() override;
+    void GetScreenSize(int& wide, int& tall) override;
+    vgui::VPANEL GetEmbeddedPanel() override;
+    void MovePanelToTop(vgui::VPANEL panel) override;
+    void DrawSetColor(int r, int g, int b, int a) override;
+    void DrawSetColor(Color colour) override;
+    void DrawFilledRect(int x0, int y0, int x1, int y1) override;
+
+    int screenWide = 1280;
+    int screenTall = 720;
+    vgui::VPANEL embeddedPanel = 1;
+    Color drawColour{255, 255, 255, 255};
+    std::vector<DrawRecord> draws;
+    int cacheClears = 0;
+};
+
+class MatSystemSurface final : public IMatSystemSurface
+{
+};
+
+class VGui final : public vgui::IVGui
+{
+public:
+    void FlushPending() override;
+    bool IsRunning() override { return true; }
+    int flushes = 0;
+};
+
+class PanelQueries final : public vgui::IPanel
+{
+public:
+    int GetChildCount(vgui::VPANEL panel) override;
+    vgui::VPANEL GetChild(vgui::VPANEL panel, int index) override;
+    const char* GetName(vgui::VPANEL panel) override;
+};
+
+class PanelInput final : public vgui::IInput
+{
+public:
+    void GetCursorPos(int& x, int& y) override;
+    void SetCursorPos(int x, int y) override;
+    vgui::VPANEL GetFocus() override { return focus; }
+
+    int cursorX = 0;
+    int cursorY = 0;
+    vgui::VPANEL focus = 0;
+};
+
+class InputInternal final : public IInputInternal
+{
+public:
+    void SetMouseButtonState(int mouseCode, bool pressed) override;
+    void GetCursorPos(int& x, int& y) override;
+    void SetCursorPos(int x, int y) override;
+    bool InternalCursorMoved(int x, int y) override;
+    bool InternalMousePressed(int mouseCode) override;
+    bool InternalMouseDoublePressed(int mouseCode) override;
+    bool InternalMouseReleased(int mouseCode) override;
+    bool InternalMouseWheeled(int delta) override;
+    bool InternalKeyCodePressed(int keyCode) override;
+    void InternalKeyCodeTyped(int keyCode) override;
+    void InternalKeyTyped(wchar_t unichar) override;
+    bool InternalKeyCodeReleased(int keyCode) override;
+
+    int cursorX = 0;
+    int cursorY = 0;
+};
+
+class SchemeManager final : public vgui::ISchemeManager
+{
+public:
+    vgui::HScheme LoadSchemeFromFileEx(vgui::VPANEL sizingPanel, const char* fileName, const char* tag) override;
+    vgui::HScheme GetScheme(const char* tag) override;
+
+private:
+    std::map<std::string, vgui::HScheme> m_Schemes;
+};
+
+class PanelSystem final : public vgui::ISystem
+{
+public:
+    double GetCurrentTime() override;
+    long GetTimeMillis() override;
+    void ShellExecute(const char* command, const char* file) override;
+    void SetClipboardText(const char* text, int length) override;
+
+    std::string clipboard;
+};
+
+class Localize final : public vgui::ILocalize
+{
+public:
+    const wchar_t* Find(const char* token) override;
+    void AddString(const char* token, const wchar_t* text, const char* fileName) override;
+
+private:
+    std::map<std::string, std::wstring> m_Strings;  // token without "#", lower case
+};
+
+class NetChannel final : public INetChannelInfo
+{
+public:
+    const char* GetAddress() const override { return address.c_str(); }
+    std::string address = "127.0.0.1:27015";
+};
+
+class EngineClient final : public IEngineClient
+{
+public:
+    explicit EngineClient(ConsoleRegistry& console) : m_Console(console) {}
+
+    const char* GetNetworkVersionString() override;
+    bool IsInGame() override;
+    bool IsConnected() override;
+    bool IsHostingGame() override;
+    const char* GetLevelName() override;
+    void ExecuteClientCommand(const char* commandLine) override;
+    void ExecuteClientCommandUnrestricted(const char* commandLine) override;
+    void PrintDebugLine(int line, const char* format, ...) override __attribute__((format(printf, 3, 4)));
+    bool IsActiveApp() override;
+    bool IsWindowed() override;
+    void FlashWindow() override;
+    int GetAppId() override;
+    IAchievementManager* GetAchievementManager() override { return achievements; }
+    INetChannelInfo* GetNetChannelInfo() override;
+    void StartKeyTrapping() override;
+    bool CheckKeyTrapping(ButtonCode_t& code) override;
+    const char* GetBindingForKey(ButtonCode_t code) override;
+    const char* LookupBinding(const char* binding) override;
+    const char* LookupBindingExact(const char* binding) override;
+    bool IsPlayingDemo() override { return playingDemo; }
+    bool IsRecordingDemo() override { return recordingDemo; }
+    int GetDemoPlaybackTick() override { return demoTick; }
+    int GetDemoPlaybackStartTick() override { return demoStartTick; }
+    float GetDemoPlaybackTimeScale() override { return demoTimeScale; }
+    int GetDemoPlaybackTotalTicks() override { return demoTotalTicks; }
+
+    // Presses a key while trapping is on (kept for CheckKeyTrapping).
+    void TrapKey(ButtonCode_t code);
+
+    std::string networkVersion = "2024.06.01";
+    bool inGame = false;
+    bool connected = false;
+    bool hosting = false;
+    std::string levelName;
+    bool activeApp = true;
+    bool windowed = true;
+    int appId = 4000;
+    IAchievementManager* achievements = nullptr;
+    NetChannel channel;
+    std::map<int, std::string> bindings;        // button code -> command
+    std::vector<std::string> debugLines;       // index = line number
+    bool playingDemo = false;
+    bool recordingDemo = false;
+    int demoTick = 0;
+    int demoStartTick = 0;
+    float demoTimeScale = 1.0f;
+    int demoTotalTicks = 0;
+
+private:
+    ConsoleRegistry& m_Console;
+    bool m_bTrapping = false;
+    bool m_bTrapped = false;
+    ButtonCode_t m_Trapped = BUTTON_CODE_NONE;
+    std::string m_Binding;
+};
+
+class GameUIFuncs final : public IGameUIFuncs
+{
+public:
+    explicit GameUIFuncs(EngineClient& client) : m_Client(client) {}
+    const char* GetBindingForButtonCode(ButtonCode_t code) override;
+    bool IsKeyDown(const char* keyName, bool& isDown) override;
+
+private:
+    EngineClient& m_Client;
+};
+
+class EngineVGui final : public IEngineVGui
+{
+public:
+    vgui::VPANEL GetRootPanel(VGuiPanel_t type) override;
+    bool IsGameUIVisible() override;
+    bool IsConsoleVisible() override;
+    void ShowConsole() override;
+
+    // Root panel handles by index (defaults 100 + index).
+    std::map<int, vgui::VPANEL> roots;
+    bool gameUIVisible = true;
+    bool consoleVisible = false;
+};
+
+class InputSystem final : public IInputSystem
+{
+public:
+    bool IsButtonDown(ButtonCode_t code) const override { return down.count(int(code)) != 0; }
+    std::set<int> down;
+};
+
+class StringTable final : public INetworkStringTable
+{
+public:
+    explicit StringTable(std::string name) : m_Name(std::move(name)) {}
+    const char* GetTableName() const override { return m_Name.c_str(); }
+    int GetNumStrings() const override { return int(strings.size()); }
+    const char* GetString(int index) const override;
+
+    std::vector<std::string> strings;
+
+private:
+    std::string m_Name;
+};
+
+class StringTableContainer final : public INetworkStringTableContainer
+{
+public:
+    INetworkStringTable* FindTable(const char* name) const override;
+    int GetNumTables() const override { return int(m_Tables.size()); }
+    INetworkStringTable* GetTable(int index) const override;
+
+    // Adds (or finds) a table of that name.
+    StringTable& AddTable(const std::string& name);
+    void Clear() { m_Tables.clear(); }
+
+private:
+    std::vector<std::unique_ptr<StringTable>> m_Tables;
+};
+
+// The whole engine. Constructing it makes it the current engine, points the
+// host's tier globals (g_pCVar, g_pFullFileSystem, ...) at its objects and
+// sets up the folders of the game directory.
+class Engine
+{
+public:
+    explicit Engine(const std::string& gameDir);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* Current();
+    // The engine interface factory (answers null when there is no engine).
+    static void* Factory(const char* name, int* returnCode);
+    CreateInterfaceFn GetFactory() const { return &Engine::Factory; }
+
+    // A version string the factory answers null for (and logs as absent).
+    void SetAbsent(const std::string& versionName, bool absent = true);
+    bool IsAbsent(const std::string& versionName) const;
+    // The panel library's set-up fails (one of its interfaces is withheld).
+    void SetPanelLibraryAvailable(bool available);
+    // The interface object of a version string (ignores the absent switch).
+    void* Lookup(const char* name) const;
+    // Version strings asked for, in order.
+    const std::vector<std::string>& Requests() const { return m_Requests; }
+
+    ConsoleRegistry console;
+    FileSystem fileSystem;
+    MaterialSystem materials;
+    MaterialHardwareConfig hardwareConfig;
+    Surface surface;
+    MatSystemSurface matSystemSurface;
+    VGui vgui;
+    PanelQueries panels;
+    PanelInput panelInput;
+    InputInternal inputInternal;
+    SchemeManager schemes;
+    PanelSystem system;
+    Localize localize;
+    EngineClient client{console};
+    GameUIFuncs gameUIFuncs{client};
+    EngineVGui engineVGui;
+    InputSystem inputSystem;
+    StringTableContainer stringTables;
+
+private:
+    std::set<std::string> m_Absent;       // lower case
+    std::vector<std::string> m_Requests;
+};
+} // namespace StandIn

@@ -1,0 +1,148 @@
+// The stand-in engine file system ("VFileSystem022") over real folders under
+// a game folder, with recorders of the addon and gamemode managers.
+//
+// Default path ids (each a list of folders searched in order; writes go to
+// the first): "MOD" and "GAME" -> <game>, "DATA" -> <game>/data, "LUA",
+// "lsv", "lcl" and "LuaMenu" -> <game>/lua. A null path id searches every
+// folder of every path id.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "filesystem.h"
+
+namespace StandIn
+{
+class AddonManager final : public IAddonManager
+{
+public:
+    void SetDownloadNotification(IAddonDownloadNotification* receiver) override;
+    IAddonDownloadNotification* GetDownloadNotification() override { return m_pNotification; }
+    void UncacheTest() override;
+    void CleanupArchives() override;
+
+    int uncacheTests = 0;
+    int cleanups = 0;
+
+private:
+    IAddonDownloadNotification* m_pNotification = nullptr;
+};
+
+class GamemodeManager final : public IGamemodeManager
+{
+public:
+    void SetActive(std::string name) override;
+    const std::string& Active() const { return m_Active; }
+
+private:
+    std::string m_Active;
+};
+
+class GameDepotManager final : public IGameDepotManager
+{
+};
+
+class FileSystem final : public IFileSystem
+{
+public:
+    explicit FileSystem(const std::string& gameDir);
+    ~FileSystem();
+
+    // ---- settings -------------------------------------------------------
+    const std::string& GameDir() const { return m_GameDir; }
+    // Replaces (or adds) the folders of a path id.
+    void SetSearchPath(const std::string& pathId, const std::vector<std::string>& folders);
+    void AddSearchPath(const std::string& folder, const std::string& pathId);
+    std::vector<std::string> SearchPath(const std::string& pathId) const;
+    // Marks a file (relative to a path id) read-only or writable without
+    // asking; the file need not exist yet.
+    void SetReadOnly(const char* fileName, const char* pathId, bool readOnly);
+    // The answer of SetFileWritable (true by default); false leaves the file as it is.
+    void SetFileWritableResult(bool succeeds) { m_bSetWritableSucceeds = succeeds; }
+    void SetContentChangeCount(unsigned int count) { m_nContentChangeCount = count; }
+    void BumpContentChangeCount() { ++m_nContentChangeCount; }
+    // The managers answered by GetAddonManager etc.; null makes one missing.
+    void SetAddonManager(IAddonManager* manager) { m_pAddons = manager; }
+    void SetGamemodeManager(IGamemodeManager* manager) { m_pGamemodes = manager; }
+    void SetGameDepotManager(IGameDepotManager* manager) { m_pDepots = manager; }
+    AddonManager& Addons() { return m_Addons; }
+    GamemodeManager& Gamemodes() { return m_Gamemodes; }
+    // The absolute path a relative name resolves to for reading (existing
+    // file first) or writing (first folder); "" when refused.
+    std::string ResolveForRead(const char* fileName, const char* pathId) const;
+    std::string ResolveForWrite(const char* fileName, const char* pathId) const;
+
+    // ---- IFileSystem ----------------------------------------------------
+    bool ReadFile(const char* fileName, const char* pathId, std::string& contents, size_t maxBytes = 0) override;
+    bool WriteFile(const char* fileName, const char* pathId, const void* data, size_t size) override;
+    bool FileExists(const char* fileName, const char* pathId = nullptr) override;
+    bool IsDirectory(const char* fileName, const char* pathId = nullptr) override;
+    bool IsFileWritable(const char* fileName, const char* pathId = nullptr) override;
+    bool SetFileWritable(const char* fileName, bool writable, const char* pathId = nullptr) override;
+    bool RemoveFile(const char* fileName, const char* pathId = nullptr) override;
+    bool RenameFile(const char* oldName, const char* newName, const char* pathId = nullptr) override;
+    void CreateDirHierarchy(const char* path, const char* pathId = nullptr) override;
+    unsigned int Size(const char* fileName, const char* pathId = nullptr) override;
+    long GetFileTime(const char* fileName, const char* pathId = nullptr) override;
+    FileHandle_t Open(const char* fileName, const char* mode, const char* pathId = nullptr) override;
+    void Close(FileHandle_t file) override;
+    int Read(void* output, int size, FileHandle_t file) override;
+    int Write(const void* input, int size, FileHandle_t file) override;
+    void Seek(FileHandle_t file, int position, FileSystemSeek_t origin) override;
+    unsigned int Tell(FileHandle_t file) override;
+    unsigned int Size(FileHandle_t file) override;
+    void Flush(FileHandle_t file) override;
+    bool EndOfFile(FileHandle_t file) override;
+    char* ReadLine(char* output, int maxChars, FileHandle_t file) override;
+    const char* FindFirstEx(const char* wildcard, const char* pathId, FileFindHandle_t* handle) override;
+    const char* FindNext(FileFindHandle_t handle) override;
+    bool FindIsDirectory(FileFindHandle_t handle) override;
+    void FindClose(FileFindHandle_t handle) override;
+    const char* RelativePathToFullPath(const char* fileName, const char* pathId, char* dest, int maxLength) override;
+    bool FullPathToRelativePath(const char* fullPath, const char* pathId, char* dest, int maxLength) override;
+    unsigned int GetContentChangeCount() override;
+    void RefreshMounts() override;
+    IAddonManager* GetAddonManager() override { return m_pAddons; }
+    IGamemodeManager* GetGamemodeManager() override { return m_pGamemodes; }
+    IGameDepotManager* GetGameDepotManager() override { return m_pDepots; }
+
+private:
+    struct Find
+    {
+        std::vector<std::pair<std::string, bool>> entries;  // name, is folder
+        size_t next = 0;
+        bool lastIsFolder = false;
+    };
+    struct OpenFile
+    {
+        FILE* file;
+        std::string path;
+    };
+
+    // Folders a path id stands for (all for null); unknown ids have none.
+    std::vector<std::string> Folders(const char* pathId) const;
+    // Normalised relative name, or "" when it leaves its folder.
+    static std::string Clean(const char* fileName);
+    bool IsReadOnly(const std::string& fullPath) const;
+
+    std::string m_GameDir;
+    std::vector<std::pair<std::string, std::vector<std::string>>> m_Paths;  // in order of definition
+    std::set<std::string> m_ReadOnly;                                       // full paths
+    bool m_bSetWritableSucceeds = true;
+    unsigned int m_nContentChangeCount = 0;
+    AddonManager m_Addons;
+    GamemodeManager m_Gamemodes;
+    GameDepotManager m_Depots;
+    IAddonManager* m_pAddons = &m_Addons;
+    IGamemodeManager* m_pGamemodes = &m_Gamemodes;
+    IGameDepotManager* m_pDepots = &m_Depots;
+    std::set<OpenFile*> m_Open;
+    std::map<int, Find> m_Finds;
+    int m_nNextFind = 1;
+};
+} // namespace StandIn

@@ -1,0 +1,9 @@
+#include "lua/Timer.h"
+
+void Timer::Cycle()
+{
+}
+
+void ShutdownTimers()
+{
+}

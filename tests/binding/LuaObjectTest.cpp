@@ -1,0 +1,393 @@
+// Value handles of the menu state.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "BareMenuState.h"
+#include "foyer/Globals.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaUser.h"
+
+namespace
+{
+int BindingTakeTable(ILuaRuntime*)
+{
+    CLuaObject table(1, LuaType_Table);
+    return 0;
+}
+
+// Virtual slot (from 1) of a member function, from the Itanium ABI's
+// representation of a pointer to a virtual member: 1 + the vtable offset.
+template <class F>
+size_t SlotOf(F function)
+{
+    struct
+    {
+        uintptr_t pointer;
+        ptrdiff_t adjustment;
+    } raw;
+    static_assert(sizeof(function) == sizeof(raw));
+    std::memcpy(&raw, &function, sizeof(raw));
+    return (raw.pointer - 1) / sizeof(void*) + 1;
+}
+}
+
+LUA_GLOBAL_FUNCTION(BindingTakeTable, BindingTakeTable);
+
+TEST(LuaObjectLayout, SlotsAreInTheSharedOrder)
+{
+#define SLOT(cls, fn, n) {#fn, SlotOf(&cls::fn), n}
+    struct
+    {
+        const char* name;
+        size_t slot;
+        size_t expected;
+    } slots[] = {
+        SLOT(CLuaObject, AssignFrom, 1), SLOT(CLuaObject, SetFromStack, 2), SLOT(CLuaObject, Release, 3),
+        SLOT(CLuaObject, GetType, 4), SLOT(CLuaObject, GetString, 5), SLOT(CLuaObject, GetFloat, 6),
+        SLOT(CLuaObject, GetInt, 7), SLOT(CLuaObject, GetUserData, 8), SLOT(CLuaObject, SetMember, 9),
+        SLOT(CLuaObject, SetMemberObject, 10), SLOT(CLuaObject, SetMemberFloat, 11), SLOT(CLuaObject, SetMemberBool, 12),
+        SLOT(CLuaObject, SetMemberString, 13), SLOT(CLuaObject, SetMemberFunction, 14), SLOT(CLuaObject, GetMemberBool, 15),
+        SLOT(CLuaObject, GetMemberInt, 16), SLOT(CLuaObject, GetMemberFloat, 17), SLOT(CLuaObject, GetMemberString, 18),
+        SLOT(CLuaObject, GetMemberUserData, 19), SLOT(CLuaObject, GetIndexUserData, 20), SLOT(CLuaObject, GetMember, 21),
+        SLOT(CLuaObject, GetMemberByObject, 22), SLOT(CLuaObject, SetMetaTable, 23), SLOT(CLuaObject, SetUserData, 24),
+        SLOT(CLuaObject, Push, 25), SLOT(CLuaObject, IsNil, 26), SLOT(CLuaObject, IsTable, 27),
+        SLOT(CLuaObject, IsString, 28), SLOT(CLuaObject, IsNumber, 29), SLOT(CLuaObject, IsFunction, 30),
+        SLOT(CLuaObject, IsUserData, 31), SLOT(CLuaObject, GetIndex, 32), SLOT(CLuaObject, Reserved1, 33),
+        SLOT(CLuaObject, SetIndex, 34), SLOT(CLuaObject, SetIndexObject, 35), SLOT(CLuaObject, SetIndexFloat, 36),
+        SLOT(CLuaObject, SetIndexBool, 37), SLOT(CLuaObject, SetIndexString, 38), SLOT(CLuaObject, SetIndexFunction, 39),
+        SLOT(CLuaObject, GetIndexString, 40), SLOT(CLuaObject, SetMemberByObject, 41), SLOT(CLuaObject, GetBool, 42),
+        SLOT(CLuaObject, PushMemberByStackKey, 43), SLOT(CLuaObject, SetMemberFromStack, 44), SLOT(CLuaObject, AssignNumber, 45),
+        SLOT(CLuaObject, AssignString, 46), SLOT(CLuaObject, GetDouble, 47), SLOT(CLuaObject, SetMemberParsedFloat, 48),
+        SLOT(CLuaObject, SetMemberParsedString, 49), SLOT(CLuaObject, SetMemberParsedObject, 50),
+        SLOT(CLuaObject, SetMemberParsedDouble, 51), SLOT(CLuaObject, SetMemberParsedInt, 52), SLOT(CLuaObject, IsBool, 53),
+        SLOT(CLuaObject, SetMemberDouble, 54), SLOT(CLuaObject, SetMemberNil, 55), SLOT(CLuaObject, SetIndexNil, 56),
+        SLOT(CLuaObject, Reserved2, 57), SLOT(CLuaObject, Reset, 58), SLOT(CLuaObject, SetFromGlobal, 59),
+        SLOT(CLuaObject, GetStringWithLength, 60), SLOT(CLuaObject, GetMemberUInt, 61), SLOT(CLuaObject, SetMemberUInt64, 62),
+        SLOT(CLuaObject, SetMemberInt, 63), SLOT(CLuaObject, TakeStackValue, 64), SLOT(CLuaObject, RemoveMember, 65),
+        SLOT(CLuaObject, RemoveIndex, 66), SLOT(CLuaObject, MemberIsNil, 67), SLOT(CLuaObject, SetIndexDouble, 68),
+        SLOT(CLuaObject, GetMemberDouble, 69), SLOT(CLuaObject, GetIndexDouble, 70), SLOT(CLuaTable, SetMemberBytes, 71),
+    };
+#undef SLOT
+    for (const auto& slot : slots)
+        EXPECT_EQ(slot.slot, slot.expected) << slot.name;
+}
+
+using LuaObjectTest = BareMenuState;
+
+TEST_F(LuaObjectTest, HandleKeptAcrossARestartIsDeadAndLeavesTheNewStateAlone)
+{
+    CLuaTable table;
+    table.SetMemberString("name", "old");
+    ASSERT_TRUE(table.IsTable());
+    StandInLuaRuntime* oldState = lua;
+
+    StartMenuState();
+    ASSERT_NE(lua, oldState);
+    size_t liveBefore = lua->LiveReferenceCount();
+    StandIn::ClearConsole();
+
+    EXPECT_TRUE(table.IsNil());
+    EXPECT_EQ(table.GetType(), -1);
+    EXPECT_EQ(table.GetType(), -1);
+    EXPECT_EQ(Console(StandIn::SpewKind::Warning), "CLuaObject:GetType with invalid lua state!\n");
+    EXPECT_STREQ(table.GetMemberString("name", "default"), "");
+    table.SetMemberString("name", "new");
+    table.Release();
+    EXPECT_EQ(lua->LiveReferenceCount(), liveBefore);
+}
+
+TEST_F(LuaObjectTest, HandleOfAnEarlierGenerationAtTheSameAddressIsNotCurrent)
+{
+    // A new menu state that the host placed at the closed one's address: the
+    // runtime pointer matches, only the generation tells them apart.
+    CLuaObject value("kept");
+    int reference = value.Reference();
+    ASSERT_TRUE(lua->IsReferenceLive(reference));
+    ASSERT_TRUE(value.IsCurrent());
+
+    ++g_LuaGeneration;
+    EXPECT_FALSE(value.IsCurrent());
+    EXPECT_TRUE(value.IsNil());
+    EXPECT_EQ(value.GetString(), nullptr);
+    value.Release();
+    EXPECT_TRUE(lua->IsReferenceLive(reference));
+    EXPECT_EQ(value.Reference(), -1);
+}
+
+TEST_F(LuaObjectTest, TwoHandlesOnOneValueHoldTheirOwnReferences)
+{
+    CLuaObject first("shared");
+    CLuaObject second(&first);
+    CLuaObject third(second);
+    EXPECT_NE(first.Reference(), second.Reference());
+    EXPECT_NE(second.Reference(), third.Reference());
+    first.Release();
+    EXPECT_STREQ(second.GetString(), "shared");
+    second.Push();
+    EXPECT_STREQ(lua->ToString(-1), "shared");
+    lua->Pop();
+    EXPECT_STREQ(third.GetString(), "shared");
+}
+
+TEST_F(LuaObjectTest, TypedGettersGiveDefaultsForOtherTypes)
+{
+    ASSERT_TRUE(Exec("t = { s = 'text', n = 12.75, b = true, nan = 0/0, big = 1e300, small = -1e300, neg = -1 }"));
+    CLuaObject table;
+    table.SetFromGlobal("t");
+    ASSERT_TRUE(table.IsTable());
+
+    EXPECT_STREQ(table.GetMemberString("s", "def"), "text");
+    EXPECT_STREQ(table.GetMemberString("n", "def"), "def");  // numbers are not converted
+    EXPECT_STREQ(table.GetMemberString("missing", "def"), "def");
+    EXPECT_EQ(table.GetMemberInt("n", 7), 12);
+    EXPECT_EQ(table.GetMemberInt("s", 7), 7);
+    EXPECT_EQ(table.GetMemberInt("nan", 7), 0);
+    EXPECT_EQ(table.GetMemberInt("big", 7), INT32_MAX);
+    EXPECT_EQ(table.GetMemberInt("small", 7), INT32_MIN);
+    EXPECT_EQ(table.GetMemberUInt("neg", 5), 0xFFFFFFFFu);
+    EXPECT_EQ(table.GetMemberBool("b", false), true);
+    EXPECT_EQ(table.GetMemberBool("n", false), false);
+    EXPECT_FLOAT_EQ(table.GetMemberFloat("n", 1.0f), 12.75f);
+    EXPECT_DOUBLE_EQ(table.GetMemberDouble("s", 2.5), 2.5);
+    EXPECT_FALSE(table.MemberIsNil("s"));
+    EXPECT_TRUE(table.MemberIsNil("missing"));
+
+    CLuaObject number;
+    ASSERT_TRUE(Exec("num = 5"));
+    number.SetFromGlobal("num");
+    EXPECT_STREQ(number.GetMemberString("s", "def"), "");  // not a table: the empty text
+    EXPECT_EQ(number.GetMemberInt("s", 9), 9);
+    EXPECT_EQ(number.GetInt(), 5);
+    EXPECT_FALSE(number.GetBool());
+}
+
+TEST_F(LuaObjectTest, NumberTextStaysValidWhileTheValueIsHeld)
+{
+    CLuaObject number;
+    number.AssignNumber(1234.5f);
+    size_t length = 0;
+    const char* text = number.GetStringWithLength(&length);
+    ASSERT_NE(text, nullptr);
+    // Churn the collector so a text owned by a popped copy would be gone.
+    ASSERT_TRUE(Exec("local t = {} for i = 1, 20000 do t[i] = tostring(i) .. 'x' end t = nil collectgarbage() collectgarbage()"));
+    EXPECT_STREQ(text, "1234.5");
+    EXPECT_EQ(length, 6u);
+}
+
+TEST_F(LuaObjectTest, ParsedKeysGoToNumberKeysOnlyWhenAFloatHoldsThemExactly)
+{
+    struct
+    {
+        const char* key;
+        const char* lookup;  // Lua expression of the key where the value must be
+    } cases[] = {
+        {"12", "12"},
+        {"1.5", "1.5"},
+        {"-3", "-3"},
+        {"16777216", "16777216"},
+        {" 12", "12"},       // strtod skips leading space
+        {"0x10", "16"},      // and reads hexadecimal
+        {"12a", "'12a'"},
+        {"", "''"},
+        {"nan", "'nan'"},
+        {"-nan", "'-nan'"},
+        {"inf", "'inf'"},
+        {"1e39", "'1e39'"},  // beyond a float
+        {"16777217", "'16777217'"},  // would land on 16777216
+        {"0.1", "'0.1'"},
+    };
+    for (const auto& c : cases)
+    {
+        CLuaTable table("parsed");
+        table.SetMemberParsedString(c.key, "v");
+        EXPECT_EQ(Eval(std::string("local n = 0 for _ in pairs(parsed) do n = n + 1 end return n == 1 and rawget(parsed, ") + c.lookup + ")"), "v")
+            << "key \"" << c.key << "\"";
+    }
+
+    CLuaTable table("parsed");
+    table.SetMemberParsedFloat("3", 1.5f);
+    table.SetMemberParsedDouble("nan", 2.25);
+    table.SetMemberParsedInt("4", 7);
+    table.SetMemberParsedInt("minus", -1);
+    CLuaObject object("obj");
+    table.SetMemberParsedObject("16777217", &object);
+    EXPECT_EQ(Eval("return parsed[3]"), "1.5");
+    EXPECT_EQ(Eval("return parsed.nan"), "2.25");
+    EXPECT_EQ(Eval("return parsed[4]"), "7");
+    // Under a text key the int arrives as the decimal text of its 64-bit sign extension.
+    EXPECT_EQ(Eval("return parsed.minus"), "18446744073709551615");
+    EXPECT_EQ(Eval("return parsed['16777217']"), "obj");
+}
+
+TEST_F(LuaObjectTest, SetMemberBytesKeepsEveryByte)
+{
+    CLuaTable table("bytes");
+    table.SetMemberBytes("zero", "a\0b", 3);
+    table.SetMemberBytes("empty", "ignored", 0);
+    EXPECT_EQ(Eval("return #bytes.zero"), "3");
+    EXPECT_EQ(Eval("return bytes.zero == 'a\\0b'"), "true");
+    EXPECT_EQ(Eval("return bytes.empty == ''"), "true");
+}
+
+TEST_F(LuaObjectTest, GetMemberMakesANilMemberNilButGetMemberByObjectLeavesTheOutHandle)
+{
+    CLuaTable table("t");
+    table.SetMemberString("present", "here");
+    CLuaObject missingKey("missing");
+    CLuaObject presentKey("present");
+
+    CLuaObject out("before");
+    table.GetMemberByObject(&missingKey, &out);
+    EXPECT_STREQ(out.GetString(), "before");
+    table.GetMemberByObject(&presentKey, &out);
+    EXPECT_STREQ(out.GetString(), "here");
+
+    table.GetMember("missing", &out);
+    EXPECT_TRUE(out.IsNil());
+    EXPECT_EQ(out.GetType(), 0);
+
+    CLuaObject notTable("text");
+    CLuaObject kept("kept");
+    notTable.GetMember("x", &kept);
+    EXPECT_EQ(kept.GetType(), -1);  // a non-table releases the out handle
+}
+
+TEST_F(LuaObjectTest, MembersIndicesAndStackKeys)
+{
+    CLuaTable table("t", 4);
+    table.SetIndexString(1, "one");
+    table.SetIndexFloat(2, 2.5f);
+    table.SetIndexBool(3, true);
+    table.SetIndexDouble(4, 0.125);
+    table.SetMemberInt("i", -7);
+    table.SetMemberUInt64("u", 18446744073709551615ull);
+    table.SetMemberBool("flag", true);
+    table.SetMemberNil("i");
+    EXPECT_EQ(Eval("return table.concat({t[1], t[2], tostring(t[3]), t[4], tostring(t.i), t.u, tostring(t.flag)}, ',')"),
+              "one,2.5,true,0.125,nil,18446744073709551615,true");
+    EXPECT_STREQ(table.GetIndexString(1, "d"), "one");
+    EXPECT_STREQ(table.GetIndexString(2, "d"), "d");
+    EXPECT_DOUBLE_EQ(table.GetIndexDouble(4, 0), 0.125);
+
+    table.RemoveIndex(1);
+    EXPECT_EQ(Eval("return t[1]"), "nil");
+
+    int top = lua->GetTop();
+    lua->PushString("u");
+    EXPECT_TRUE(table.PushMemberByStackKey(-1));
+    EXPECT_EQ(lua->GetTop(), top + 3);
+    EXPECT_STREQ(lua->ToString(-1), "18446744073709551615");
+    lua->Pop(3);
+    lua->PushString("absent");
+    EXPECT_FALSE(table.PushMemberByStackKey(-1));
+    EXPECT_EQ(lua->GetTop(), top + 2);  // the table stays pushed
+    lua->Pop(2);
+
+    lua->PushString("k");
+    lua->PushNumber(99);
+    table.SetMemberFromStack(-2, -1);
+    lua->Pop(2);
+    EXPECT_EQ(Eval("return t.k"), "99");
+    EXPECT_EQ(lua->GetTop(), top);
+}
+
+TEST_F(LuaObjectTest, UserDataHandlesAndMetatables)
+{
+    static int native = 0;
+    lua->PushTypedUserdata(&native, LuaType_File);
+    CLuaObject file(-1, LuaType_File);
+    lua->Pop();
+    EXPECT_TRUE(file.IsUserData());
+    EXPECT_EQ(file.GetType(), LuaType_File);
+    EXPECT_EQ(file.GetUserData(), &native);
+    file.SetUserData(nullptr);
+    EXPECT_EQ(file.GetUserData(), nullptr);
+    EXPECT_FALSE(file.IsNil());
+
+    CLuaTable holder("holder");
+    holder.SetMemberObject("file", &file);
+    EXPECT_EQ(holder.GetMemberUserData("file", &native), nullptr);  // dead object: its null pointer
+    EXPECT_EQ(holder.GetMemberUserData("missing", &native), &native);
+
+    CLuaTable meta;
+    meta.SetMemberString("__name", "meta");
+    CLuaTable plain("plain");
+    plain.SetMetaTable(&meta);
+    EXPECT_EQ(Eval("return getmetatable(plain).__name"), "meta");
+}
+
+TEST_F(LuaObjectTest, GetTableMemberReportsAnotherType)
+{
+    static int native = 0;
+    CLuaTable table("t");
+    lua->PushTypedUserdata(&native, LuaType_Panel);
+    table.SetMember("panel");
+    table.SetMemberString("text", "x");
+    lua->PushTypedUserdata(&native, LuaType_Vector);
+    table.SetIndex(1);
+
+    int fallback = 0;
+    EXPECT_EQ(table.GetTableMember("panel", LuaType_Panel, &fallback), &native);
+    EXPECT_EQ(table.GetTableMember("missing", LuaType_Panel, &fallback), &fallback);
+    EXPECT_TRUE(reporter.luaErrors.empty());
+    EXPECT_EQ(table.GetTableMember("text", LuaType_Panel, &fallback), &fallback);
+    ASSERT_EQ(reporter.luaErrors.size(), 1u);
+    EXPECT_NE(reporter.luaErrors[0].message.find("GetTableMember: Invalid type string, expecting Panel"), std::string::npos)
+        << reporter.luaErrors[0].message;
+    EXPECT_EQ(table.GetTableMember(1.0f, LuaType_Vector, &fallback), &native);
+}
+
+TEST_F(LuaObjectTest, ConstructorRaisesTheTypeErrorWithoutLeakingAReference)
+{
+    ASSERT_TRUE(Exec("ok, err = pcall(BindingTakeTable, 1) ok2 = pcall(BindingTakeTable, {})"));
+    size_t before = lua->LiveReferenceCount();
+    ASSERT_TRUE(Exec("for i = 1, 10 do pcall(BindingTakeTable, i) end"));
+    EXPECT_EQ(lua->LiveReferenceCount(), before);
+    EXPECT_EQ(Eval("return ok"), "false");
+    EXPECT_NE(Eval("return err").find("table"), std::string::npos) << Eval("return err");
+    EXPECT_EQ(Eval("return ok2"), "true");
+}
+
+TEST_F(LuaObjectTest, FatalTextsOfMisuse)
+{
+    CLuaObject number;
+    number.AssignNumber(3);
+    CLuaObject key("k");
+    CLuaObject out;
+    EXPECT_FATAL(number.GetMemberByObject(&key, &out), "GetMember on a non table");
+    EXPECT_FATAL(number.GetIndex(1, &out), "GetMember on a non table");
+    static int native = 0;
+    EXPECT_FATAL(number.SetUserData(&native), "SetUserData called with a non NULL value.");
+
+    CLuaObject stale("stale");
+    ++g_LuaGeneration;
+    EXPECT_FATAL(stale.Push(), "Pushing object with invalid Lua interface!");
+    CLuaObject fresh;  // a handle without a reference pushes nil
+    fresh.Push();
+    EXPECT_EQ(lua->TypeAt(-1), LuaType_Nil);
+    lua->Pop();
+
+    ILuaRuntime* saved = g_pMenuLua;
+    g_pMenuLua = nullptr;
+    EXPECT_FATAL(fresh.Push(), "Pushing without Lua");
+    EXPECT_FATAL(fresh.SetFromGlobal("x"), "SetFromGlobal null table / no lua?\n");
+    CLuaTable noState("noglobal");
+    EXPECT_EQ(noState.GetType(), -1);
+    g_pMenuLua = saved;
+
+    // A runtime without a global table yet.
+    ILuaRuntime* uninitialised = service->CreateLuaState(LuaRealm_Menu, false);
+    g_pMenuLua = uninitialised;
+    EXPECT_FATAL(CLuaTable named("named"), "This should never happen! No global in CLuaTable!\n");
+    EXPECT_FATAL(fresh.SetFromGlobal("x"), "SetFromGlobal null table / no lua?\n");
+    g_pMenuLua = saved;
+    service->CloseLuaState(uninitialised);
+}
+
+TEST(LuaObjectDeathTest, PushingWithoutLuaEndsTheProcess)
+{
+    g_pMenuLua = nullptr;
+    CLuaObject handle;
+    EXPECT_DEATH(handle.Push(), "Pushing without Lua");
+}

@@ -1,0 +1,1 @@
+calllog("script:includes/vgui_base.lua")

@@ -1,0 +1,1 @@
+calllog("script:skins/default.lua")

@@ -1,0 +1,1 @@
+calllog("script:trellis/init.lua")
