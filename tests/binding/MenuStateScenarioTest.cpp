@@ -289,3 +289,17 @@ TEST_F(MenuStateScenario, EveryModuleClassHasItsMetatableInTheMenuState)
         lua->Pop(3);
     }
 }
+
+TEST_F(MenuStateScenario, WithoutReporterOrHookTheErrorIsStillPrinted)
+{
+    host->services.problemReporter = nullptr;
+    for (const char* setup : {"hook = nil", "hook = { Run = 'not a function' }", "hook = 5"})
+    {
+        SCOPED_TRACE(setup);
+        StandIn::ClearConsole();
+        ASSERT_TRUE(host->RunLua(std::string(setup) + " Error('still printed') after = true"));
+        EXPECT_EQ(host->Eval("after"), "true");
+        EXPECT_NE(Text(StandIn::SpewKind::Colour).find("still printed"), std::string::npos);
+    }
+    EXPECT_TRUE(Reports().empty());
+}
