@@ -107,6 +107,9 @@ TEST_F(LuaObjectTest, HandleKeptAcrossARestartIsDeadAndLeavesTheNewStateAlone)
     EXPECT_EQ(table.GetType(), -1);
     EXPECT_EQ(table.GetType(), -1);
     EXPECT_EQ(Console(StandIn::SpewKind::Warning), "CLuaObject:GetType with invalid lua state!\n");
+    StandIn::ClearConsole();
+    EXPECT_FALSE(table.IsUserData());
+    EXPECT_EQ(Console(StandIn::SpewKind::Warning), "This should never happen: CLuaObject used on wrong Lua environment.\n");
     EXPECT_STREQ(table.GetMemberString("name", "default"), "");
     table.SetMemberString("name", "new");
     table.Release();
