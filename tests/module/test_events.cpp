@@ -61,10 +61,16 @@ TEST_F(MenuTest, GameDetailsSetsTheGamemodeAndCallsTheScriptWithSixValues)
                              "local parts = {} "
                              "for i = 1, select('#', ...) do local v = select(i, ...) parts[i] = type(v) .. ':' .. tostring(v) end "
                              "details = table.concat(parts, ',') "
+                             "calllog('GameDetails') "
                              "return 'ignored' end"));
     const int top = host->MenuState()->GetTop();
+    ClearLog();
     host->Foyer()->GameDetails("Korvane Server", "http://example.invalid/load", "kv_square", 24, "darkrp");
     EXPECT_EQ(host->engine.fileSystem.Gamemodes().Active(), "darkrp");
+    // The gamemode is set before the script hears of the game.
+    const long setActive = StandIn::FindCall("gamemodes.SetActive(darkrp)");
+    ASSERT_GE(setActive, 0);
+    EXPECT_LT(setActive, StandIn::FindCall("lua.GameDetails"));
     EXPECT_EQ(host->Eval("details"),
               "string:Korvane Server,string:http://example.invalid/load,string:kv_square,number:24,"
               "string:18446744073709551557,string:darkrp");
