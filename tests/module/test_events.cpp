@@ -1,6 +1,7 @@
 // Game events the engine forwards to the menu.
 #include "MenuFixture.h"
 
+#include "engine/networkstringtabledefs.h"
 #include "filesystem.h"
 #include "lua/LuaTypes.h"
 #include "standin/Steam.h"
@@ -125,6 +126,9 @@ TEST_F(MenuTest, EventsAreHarmlessBeforeStartLuaAndAfterShutdown)
         host->Foyer()->SetNetworkStringTableContainer(&host->engine.stringTables);
     };
     fireAll();  // before Init
+    // The string-table container is only kept.
+    EXPECT_EQ(ReadModuleVariable<const void*>("g_pNetworkStringTableContainer"),
+              static_cast<const void*>(static_cast<INetworkStringTableContainer*>(&host->engine.stringTables)));
     ASSERT_TRUE(host->Init());
     fireAll();  // before StartLua
     host->StartLua();
