@@ -436,6 +436,10 @@ TEST( Base64, DecodeErrorsKeepWhatWasDecoded )
 		{ "YWI", "ab" },				// no padding needed
 		{ "YW Jj\n", "abc" },			// white space skipped
 		{ "YWJj!YWJj", "abc" },			// stops at the bad character
+		{ "YW!", "a" },					// two characters before it already give a byte
+		{ "YWJ!", "ab" },				// three give two
+		{ "YWJjY W!Jj", "abca" },		// also when white space stands inside the group
+		{ "YWJjY!", "abc" },			// one character gives nothing
 		{ "Y", "" },					// one character: a length error
 		{ "YWJjY", "abc" },				// a trailing single character
 		{ "YWJj=YWJj", "abc" },			// '=' first in a group ends decoding
