@@ -287,8 +287,12 @@ TEST( String, ToCharBuffer )
 TEST( StringDeathTest, ToCharBufferOverflowEndsTheProcess )
 {
 	char buf[5];
-	EXPECT_EXIT( S::ToCharBuffer( "hello", buf, sizeof( buf ) ), testing::ExitedWithCode( EXIT_FAILURE ),
-				 "" );
+	auto child = [&] {
+		// The report goes to standard output; the death test reads standard error.
+		dup2( STDERR_FILENO, STDOUT_FILENO );
+		S::ToCharBuffer( "hello", buf, sizeof( buf ) );
+	};
+	EXPECT_EXIT( child(), testing::ExitedWithCode( EXIT_FAILURE ), "Error:\n\nToCharBuffer overflow!\n\n" );
 }
 
 //
