@@ -8,6 +8,9 @@ scripts/install-deps.sh
 status=0
 passed=()
 failed=()
+# The parsers of outside data get a short, bounded fuzzing run first.
+echo "== fuzz"
+scripts/fuzz.sh || { status=1; failed+=("fuzz" "a fuzz target failed (its log is in build/fuzz)"); }
 for preset in default asan tsan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
