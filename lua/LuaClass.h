@@ -53,6 +53,7 @@ public:
 
     // Method preamble of reference classes: the object at position, or RAISES
     // "Tried to use a NULL <name>!" for a value of the wrong type or a dead one.
+    // Finalisers (__gc) must never raise: they use Get and accept null.
     void* GetChecked(ILuaRuntime* lua, int position = 1);
     template <class T>
     T* GetChecked(ILuaRuntime* lua, int position = 1) { return static_cast<T*>(GetChecked(lua, position)); }

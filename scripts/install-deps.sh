@@ -6,8 +6,9 @@ packages=(
   libluajit-5.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   rapidjson-dev lzma-dev libsqlite3-dev
-  xz-utils binutils python3
+  xz-utils liblzma-dev binutils python3
   zlib1g-dev libssl-dev
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -244,8 +244,8 @@ static inline void copy_match(uint8_t *op, size_t dist, size_t len, uint8_t *op_
   }
 }
 
-static int decode(const uint8_t *ip, const uint8_t *ip_end, uint8_t *out, uint8_t *op_end, int level2,
-                  size_t *produced)
+static inline __attribute__((always_inline)) int decode(const uint8_t *ip, const uint8_t *ip_end, uint8_t *out,
+                                                        uint8_t *op_end, const int level2, size_t *produced)
 {
   uint8_t *op = out;
   uint32_t ctrl = *ip++ & 31;
@@ -334,7 +334,11 @@ int fastlz_decompress_checked(const void *input, int length, void *output, int m
   if (output == NULL || maxout <= 0)
     return FASTLZ_ERROR_OUTPUT;
 
-  res = decode(in, in + length, (uint8_t *)output, (uint8_t *)output + maxout, level == 2, &size);
+  /* One copy of the loop per level, each with its level fixed. */
+  if (level == 2)
+    res = decode(in, in + length, (uint8_t *)output, (uint8_t *)output + maxout, 1, &size);
+  else
+    res = decode(in, in + length, (uint8_t *)output, (uint8_t *)output + maxout, 0, &size);
   if (res == FASTLZ_OK)
     *produced = (int)size;
   return res;

@@ -12,7 +12,8 @@
 #if defined(__GNUC__)
 #define VANTOR_EXPORT __attribute__((visibility("default")))
 #define VANTOR_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#define VANTOR_NORETURN [[noreturn]]
+// The GNU form may stand after other attributes in any compiler of the family.
+#define VANTOR_NORETURN __attribute__((noreturn))
 #else
 #define VANTOR_EXPORT
 #define VANTOR_PRINTF(fmt, args)

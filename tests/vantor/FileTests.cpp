@@ -176,6 +176,12 @@ TEST_F( FileTest, RemoveFolderTree )
 	ASSERT_TRUE( File::CreateFolder( P( "emptyone" ), false ) );
 	EXPECT_TRUE( File::RemoveFolder( P( "emptyone" ), false ) );
 	EXPECT_FALSE( File::Exists( P( "emptyone" ) ) );
+
+	// Without recursion a folder that still holds files stays, and says so.
+	ASSERT_TRUE( File::CreateFolder( P( "full" ), false ) );
+	Put( "full/f", "x" );
+	EXPECT_FALSE( File::RemoveFolder( P( "full" ), false ) );
+	EXPECT_TRUE( File::Exists( P( "full/f" ) ) );
 }
 
 TEST_F( FileTest, RemoveFolderLeavesLinkedOutsideFolderAlone )

@@ -2,11 +2,12 @@
 
 #include "Vantor/String/String.h"
 
-#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -22,81 +23,140 @@ namespace Vantor
 				rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
 			static_assert( PARSE_FLAGS == 164 );
 
-			// One work item of the reader: the node to fill and the JSON object or
-			// array whose contents go into it.
+			// One work item of the reader's stack: the node being filled, whether it
+			// is an object (its children take the member keys) and its depth.
 			struct JsonKV
 			{
 				Tree* pNode;
-				const rapidjson::Value* pValue;
+				bool bObject;
 				int iDepth;
 			};
 
-			// Fills one child from a JSON value; a container is queued instead.
-			static bool FillChild( Tree& child, const rapidjson::Value& value, int iDepth, std::vector<JsonKV>& stack )
+			// Builds the tree straight from the reader's events: one child per
+			// member or element, in document order; a container becomes a child of
+			// type 0 that is filled until its end. The reader is iterative and the
+			// stack lives on the heap, so nesting costs no native frames; nesting
+			// beyond MaxDepth stops the parse.
+			class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder>
 			{
-				if ( value.IsString() )
+			public:
+				explicit TreeBuilder( Tree& root ) : m_Root( root ) {}
+
+				bool Null() { return Leaf( Types::Null ); }
+				bool Bool( bool b ) { return Leaf( Types::Bool, b ? "true" : "false" ); }
+				bool Int( int i ) { return Integer( i ); }
+				bool Uint( unsigned u ) { return Integer( u ); }
+				bool Int64( int64_t i ) { return Integer( i ); }
+				bool Uint64( uint64_t u )
 				{
-					child.m_iType = Types::String;
-					child.m_strValue.assign( value.GetString(), value.GetStringLength() );
+					return u <= EXACT_LIMIT ? Integer( (int64_t) u ) : Number( (double) u );
 				}
-				else if ( value.IsBool() )
+				bool Double( double d ) { return Number( d ); }
+
+				bool String( const char* str, rapidjson::SizeType iLength, bool )
 				{
-					child.m_iType = Types::Bool;
-					child.m_strValue = value.GetBool() ? "true" : "false";
+					Tree* pChild = NewChild();
+					if ( !pChild ) return false;
+					pChild->m_iType = Types::String;
+					pChild->m_strValue.assign( str, iLength );
+					return true;
 				}
-				else if ( value.IsNumber() )
+
+				bool Key( const char* str, rapidjson::SizeType iLength, bool )
 				{
-					child.m_iType = Types::Double;
-					child.m_strValue = Value<double>::ToText( value.GetDouble() );
+					m_strKey.assign( str, iLength );
+					return true;
 				}
-				else if ( value.IsNull() )
+
+				bool StartObject() { return Open( true ); }
+				bool StartArray() { return Open( false ); }
+				bool EndObject( rapidjson::SizeType ) { return Close(); }
+				bool EndArray( rapidjson::SizeType ) { return Close(); }
+
+			private:
+				// Integers up to 2^53 are exact as doubles, and "%.17g" writes them
+				// as plain digits.
+				static constexpr uint64_t EXACT_LIMIT = 1ull << 53;
+
+				Tree* NewChild()
 				{
-					child.m_iType = Types::Null;
+					if ( m_Stack.empty() ) return nullptr; // the root must be a container
+					JsonKV& top = m_Stack.back();
+					Tree& child = top.pNode->AddChild();
+					if ( top.bObject ) child.m_strName.swap( m_strKey );
+					return &child;
 				}
-				else
+
+				bool Leaf( uint8_t iType, const char* strValue = "" )
 				{
-					if ( iDepth + 1 > MaxDepth ) return false;
-					child.m_iType = Types::Branch;
-					stack.push_back( JsonKV{ &child, &value, iDepth + 1 } );
+					Tree* pChild = NewChild();
+					if ( !pChild ) return false;
+					pChild->m_iType = iType;
+					pChild->m_strValue = strValue;
+					return true;
 				}
-				return true;
-			}
+
+				bool Integer( int64_t i )
+				{
+					if ( i > (int64_t) EXACT_LIMIT || i < -(int64_t) EXACT_LIMIT ) return Number( (double) i );
+					Tree* pChild = NewChild();
+					if ( !pChild ) return false;
+					char buf[24];
+					auto result = std::to_chars( buf, buf + sizeof( buf ), i );
+					pChild->m_iType = Types::Double;
+					pChild->m_strValue.assign( buf, result.ptr );
+					return true;
+				}
+
+				bool Number( double d )
+				{
+					Tree* pChild = NewChild();
+					if ( !pChild ) return false;
+					pChild->m_iType = Types::Double;
+					pChild->m_strValue = Value<double>::ToText( d );
+					return true;
+				}
+
+				bool Open( bool bObject )
+				{
+					if ( m_Stack.empty() )
+					{
+						if ( m_bDone ) return false;
+						m_Stack.push_back( JsonKV{ &m_Root, bObject, 1 } );
+						return true;
+					}
+					int iDepth = m_Stack.back().iDepth + 1;
+					if ( iDepth > MaxDepth ) return false;
+					Tree* pChild = NewChild();
+					pChild->m_iType = Types::Branch;
+					m_Stack.push_back( JsonKV{ pChild, bObject, iDepth } );
+					return true;
+				}
+
+				bool Close()
+				{
+					m_Stack.pop_back();
+					if ( m_Stack.empty() ) m_bDone = true;
+					return true;
+				}
+
+				Tree& m_Root;
+				std::vector<JsonKV> m_Stack;
+				std::string m_strKey;
+				bool m_bDone = false;
+			};
 
 			bool Import( Tree& tree, const char* strText )
 			{
 				if ( !strText ) return false;
 
-				rapidjson::Document doc;
-				doc.Parse<PARSE_FLAGS>( strText );
-				if ( doc.HasParseError() ) return false;
-				if ( !doc.IsObject() && !doc.IsArray() ) return false;
-
 				// Filled aside and handed over whole, so a refusal leaves the tree
 				// as it was.
 				Tree result;
-				std::vector<JsonKV> stack;
-				stack.push_back( JsonKV{ &result, &doc, 1 } );
-				while ( !stack.empty() )
-				{
-					JsonKV kv = stack.back();
-					stack.pop_back();
-					if ( kv.pValue->IsObject() )
-					{
-						for ( auto it = kv.pValue->MemberBegin(); it != kv.pValue->MemberEnd(); ++it )
-						{
-							Tree& child = kv.pNode->AddChild();
-							child.m_strName.assign( it->name.GetString(), it->name.GetStringLength() );
-							if ( !FillChild( child, it->value, kv.iDepth, stack ) ) return false;
-						}
-					}
-					else
-					{
-						for ( auto it = kv.pValue->Begin(); it != kv.pValue->End(); ++it )
-						{
-							if ( !FillChild( kv.pNode->AddChild(), *it, kv.iDepth, stack ) ) return false;
-						}
-					}
-				}
+				TreeBuilder builder( result );
+				rapidjson::Reader reader;
+				rapidjson::StringStream stream( strText );
+				if ( reader.Parse<PARSE_FLAGS>( stream, builder ).IsError() ) return false;
 
 				tree.m_Children.splice( tree.m_Children.end(), result.m_Children );
 				return true;

@@ -3,6 +3,7 @@
 #include "Vantor/String/String.h"
 
 #include <charconv>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -53,9 +54,14 @@ namespace Vantor
 
 		std::string Value<double>::ToText( double fValue )
 		{
-			// Same text as "%.17g", without the process-wide format buffer.
+			// Same text as "%.17g", without the process-wide format buffer. Whole
+			// numbers up to 2^53 are exact and written as plain digits.
 			char buf[64];
-			auto result = std::to_chars( buf, buf + sizeof( buf ), fValue, std::chars_format::general, 17 );
+			std::to_chars_result result;
+			if ( fValue == std::trunc( fValue ) && std::fabs( fValue ) <= 9007199254740992.0 && !( fValue == 0 && std::signbit( fValue ) ) )
+				result = std::to_chars( buf, buf + sizeof( buf ), (int64_t) fValue );
+			else
+				result = std::to_chars( buf, buf + sizeof( buf ), fValue, std::chars_format::general, 17 );
 			return std::string( buf, result.ptr );
 		}
 
@@ -110,10 +116,26 @@ namespace Vantor
 			DestroyChildren();
 		}
 
+		// How many levels of children a thread is destroying at the moment.
+		static thread_local int t_iDestroyDepth = 0;
+		static const int DESTROY_DEPTH_LIMIT = 128;
+
 		void Tree::DestroyChildren()
 		{
-			// Every node's children are moved to the end of one flat list before
-			// the node itself goes, so each destructor below sees no children.
+			if ( m_Children.empty() ) return;
+
+			// Shallow levels are destroyed the ordinary way.
+			if ( t_iDestroyDepth < DESTROY_DEPTH_LIMIT )
+			{
+				t_iDestroyDepth++;
+				m_Children.clear();
+				t_iDestroyDepth--;
+				return;
+			}
+
+			// Deeper down, every node's children are moved to the end of one flat
+			// list before the node itself goes, so each destructor below sees no
+			// children and the native stack stays flat however deep the tree is.
 			std::list<Tree> pending;
 			pending.splice( pending.end(), m_Children );
 			while ( !pending.empty() )

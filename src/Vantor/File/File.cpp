@@ -173,11 +173,8 @@ namespace Vantor
 			struct stat st;
 			if ( lstat( strPath.c_str(), &st ) != 0 || !S_ISDIR( st.st_mode ) ) return false;
 
-			if ( !bRecursive )
-			{
-				rmdir( strPath.c_str() );
-				return true;
-			}
+			// A folder that is still there afterwards is a failure.
+			if ( !bRecursive ) return rmdir( strPath.c_str() ) == 0;
 
 			List files, folders;
 			Find( &files, &folders, strPath + "/*", false );
@@ -200,8 +197,7 @@ namespace Vantor
 				if ( !RemoveFolder( strChild, true ) ) return false;
 			}
 
-			rmdir( strPath.c_str() );
-			return true;
+			return rmdir( strPath.c_str() ) == 0;
 		}
 
 		int Find( List* pFiles, List* pFolders, const std::string& strMask, bool bIncludeDots )

@@ -1,6 +1,6 @@
-// Script error reporting in the menu state of the loaded module: the error
+// The binding framework in the menu state of the loaded module: the error
 // globals, the "OnLuaError" hook, errors forwarded by the engine and errors
-// raised inside the state.
+// raised inside the state, the class metatables and handles across a restart.
 #include <string>
 #include <vector>
 
@@ -25,7 +25,7 @@ end)
 bad = setmetatable({}, { __tostring = function() error('no text for you') end })
 )";
 
-class ErrorScenario : public MenuTest
+class MenuStateScenario : public MenuTest
 {
 protected:
     void SetUp() override
@@ -59,13 +59,13 @@ protected:
 };
 }
 
-TEST_F(ErrorScenario, ErrorGlobalsArePlainGlobals)
+TEST_F(MenuStateScenario, ErrorGlobalsArePlainGlobals)
 {
     EXPECT_EQ(host->Eval("GLOBAL"), "nil");
     EXPECT_EQ(host->Eval("type(Error) .. type(ErrorNoHalt) .. type(ErrorNoHaltWithStack)"), "functionfunctionfunction");
 }
 
-TEST_F(ErrorScenario, ErrorAndErrorNoHaltReportRunTheHookAndPrintWithoutHalting)
+TEST_F(MenuStateScenario, ErrorAndErrorNoHaltReportRunTheHookAndPrintWithoutHalting)
 {
     for (const char* function : {"Error", "ErrorNoHalt"})
     {
@@ -101,7 +101,7 @@ TEST_F(ErrorScenario, ErrorAndErrorNoHaltReportRunTheHookAndPrintWithoutHalting)
     }
 }
 
-TEST_F(ErrorScenario, ErrorWithoutArgumentsReportsAnEmptyMessageAndStillRunsTheHook)
+TEST_F(MenuStateScenario, ErrorWithoutArgumentsReportsAnEmptyMessageAndStillRunsTheHook)
 {
     ASSERT_TRUE(host->RunLua("Error()"));
     ASSERT_EQ(Reports().size(), 1u);
@@ -110,7 +110,7 @@ TEST_F(ErrorScenario, ErrorWithoutArgumentsReportsAnEmptyMessageAndStillRunsTheH
     EXPECT_EQ(host->Eval("hooked[1].message"), "");
 }
 
-TEST_F(ErrorScenario, ArgumentWithoutTextGivesEachFunctionsFixedText)
+TEST_F(MenuStateScenario, ArgumentWithoutTextGivesEachFunctionsFixedText)
 {
     struct
     {
@@ -135,7 +135,7 @@ TEST_F(ErrorScenario, ArgumentWithoutTextGivesEachFunctionsFixedText)
     EXPECT_EQ(host->Eval("#hooked"), "0");
 }
 
-TEST_F(ErrorScenario, MessageIsCutAt4095Bytes)
+TEST_F(MenuStateScenario, MessageIsCutAt4095Bytes)
 {
     ASSERT_TRUE(host->RunLua("Error(string.rep('x', 4000), string.rep('y', 200), 'z')"));
     ASSERT_EQ(Reports().size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(ErrorScenario, MessageIsCutAt4095Bytes)
     EXPECT_EQ(host->Eval("#hooked[1].message"), "4095");
 }
 
-TEST_F(ErrorScenario, StackHoldsAtMostSixteenLevelsInnermostFirst)
+TEST_F(MenuStateScenario, StackHoldsAtMostSixteenLevelsInnermostFirst)
 {
     ASSERT_TRUE(host->RunLua("local function deep(n)\n"
                              "    if n == 0 then Error('deep') return end\n"
@@ -161,7 +161,7 @@ TEST_F(ErrorScenario, StackHoldsAtMostSixteenLevelsInnermostFirst)
     EXPECT_EQ(host->Eval("hooked[1].stack[1]"), stack[0].source + ":2:deep");
 }
 
-TEST_F(ErrorScenario, ErrorInsideTheHookOnlyWarnsButStillReportsAndPrints)
+TEST_F(MenuStateScenario, ErrorInsideTheHookOnlyWarnsButStillReportsAndPrints)
 {
     ASSERT_TRUE(host->RunLua("hook.Add('OnLuaError', 'reenter', function(message) if message == 'outer' then Error('inner') end end)"));
     ASSERT_TRUE(host->RunLua("Error('outer')"));
@@ -176,7 +176,7 @@ TEST_F(ErrorScenario, ErrorInsideTheHookOnlyWarnsButStillReportsAndPrints)
     EXPECT_NE(printed.find("outer"), std::string::npos);
 }
 
-TEST_F(ErrorScenario, HookHandlerThatRaisesIsReportedAndTheGuardIsCleared)
+TEST_F(MenuStateScenario, HookHandlerThatRaisesIsReportedAndTheGuardIsCleared)
 {
     ASSERT_TRUE(host->RunLua("hook.Add('OnLuaError', 'raiser', function() error('handler broke') end)"));
     ASSERT_TRUE(host->RunLua("Error('first')"));
@@ -192,7 +192,7 @@ TEST_F(ErrorScenario, HookHandlerThatRaisesIsReportedAndTheGuardIsCleared)
     EXPECT_EQ(Text(StandIn::SpewKind::Warning), "");
 }
 
-TEST_F(ErrorScenario, ForwardedEngineErrorGoesOnlyToTheHookWithTheAddon)
+TEST_F(MenuStateScenario, ForwardedEngineErrorGoesOnlyToTheHookWithTheAddon)
 {
     LuaErrorReport report{"engine error", "client", {{"addons/x/lua/a.lua", "Fn", 12}, {"addons/x/lua/b.lua", "", 3}}};
     AddonRecord addon;
@@ -214,7 +214,7 @@ TEST_F(ErrorScenario, ForwardedEngineErrorGoesOnlyToTheHookWithTheAddon)
     EXPECT_EQ(StandIn::ConsoleText().find("engine error"), std::string::npos);
 }
 
-TEST_F(ErrorScenario, ErrorNoHaltWithStackGoesOnlyToTheRuntimesReport)
+TEST_F(MenuStateScenario, ErrorNoHaltWithStackGoesOnlyToTheRuntimesReport)
 {
     ASSERT_TRUE(host->RunLua("ErrorNoHaltWithStack('with', ' ', 'stack') after = true"));
     EXPECT_EQ(host->Eval("after"), "true");
@@ -224,7 +224,7 @@ TEST_F(ErrorScenario, ErrorNoHaltWithStackGoesOnlyToTheRuntimesReport)
     EXPECT_NE(Text(StandIn::SpewKind::Colour).find("[MENU ERROR]"), std::string::npos);
 }
 
-TEST_F(ErrorScenario, ErrorInsideTheStateIsPrintedAsAMenuErrorBlockWithoutTheHook)
+TEST_F(MenuStateScenario, ErrorInsideTheStateIsPrintedAsAMenuErrorBlockWithoutTheHook)
 {
     EXPECT_FALSE(host->RunLua("local function inner() error('boom') end\n"
                               "function outer() inner() end\n"
@@ -245,7 +245,7 @@ TEST_F(ErrorScenario, ErrorInsideTheStateIsPrintedAsAMenuErrorBlockWithoutTheHoo
     EXPECT_EQ(host->Eval("#hooked"), "0");
 }
 
-TEST_F(ErrorScenario, HandlesKeptAcrossStartLuaLeaveTheNewStateAlone)
+TEST_F(MenuStateScenario, HandlesKeptAcrossStartLuaLeaveTheNewStateAlone)
 {
     auto* first = static_cast<StandInLuaRuntime*>(host->MenuState());
     size_t firstLive = first->LiveReferenceCount();
@@ -268,4 +268,38 @@ TEST_F(ErrorScenario, HandlesKeptAcrossStartLuaLeaveTheNewStateAlone)
     second->GetTable(-2);
     EXPECT_TRUE(second->CompareValues(-1, -2));
     second->Pop(2);
+}
+
+TEST_F(MenuStateScenario, EveryModuleClassHasItsMetatableInTheMenuState)
+{
+    ILuaRuntime* lua = host->MenuState();
+    const std::pair<const char*, int> classes[] = {
+        {"Panel", 22}, {"Vector", 10}, {"Angle", 11}, {"ConVar", 27},
+        {"IVideoWriter", 33}, {"File", 34}, {"IMaterial", 21}, {"ITexture", 25},
+    };
+    for (const auto& [name, id] : classes)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_STREQ(lua->TypeIdName(id), name);
+        ASSERT_TRUE(lua->MetatableByName(name, -1));
+        ASSERT_TRUE(lua->PushTypeMetatable(id));
+        EXPECT_TRUE(lua->CompareValues(-1, -2));
+        lua->GetField(-1, "__index");
+        EXPECT_TRUE(lua->CompareValues(-1, -2));
+        lua->Pop(3);
+    }
+}
+
+TEST_F(MenuStateScenario, WithoutReporterOrHookTheErrorIsStillPrinted)
+{
+    host->services.problemReporter = nullptr;
+    for (const char* setup : {"hook = nil", "hook = { Run = 'not a function' }", "hook = 5"})
+    {
+        SCOPED_TRACE(setup);
+        StandIn::ClearConsole();
+        ASSERT_TRUE(host->RunLua(std::string(setup) + " Error('still printed') after = true"));
+        EXPECT_EQ(host->Eval("after"), "true");
+        EXPECT_NE(Text(StandIn::SpewKind::Colour).find("still printed"), std::string::npos);
+    }
+    EXPECT_TRUE(Reports().empty());
 }
