@@ -1448,6 +1448,8 @@ bool StandInLuaRuntime::LoadAndRun(const std::string& chunk, const std::string& 
     lua_State* L = m_L;
     int base = lua_gettop(L);
     int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), chunkName.c_str(), "t");
+    // A finaliser run while compiling may have bound one of its coroutines.
+    m_L = L;
     if (status != 0)
     {
         if (showErrors && m_callback)

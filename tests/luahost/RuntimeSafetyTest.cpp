@@ -594,3 +594,32 @@ TEST_F(LuaHostTest, RegistryEntriesReplacedByScriptsAreNotTrusted)
     EXPECT_FALSE(callback->errors.back().stack.empty());  // the message handler ran
     EXPECT_EQ(rt->GetTop(), 0);
 }
+
+// A finaliser run while a chunk is being compiled may resume a coroutine
+// whose native call binds it; the chunk still runs on the caller's thread.
+TEST_F(LuaHostTest, FinaliserDuringLoadKeepsTheBoundThread)
+{
+    Register("remember", NativeRemembersThread);
+    Run("co = coroutine.wrap(function() while true do remember() coroutine.yield() end end)\n"
+        "finalised = 0\n"
+        "finaliserMeta = {__gc = function() finalised = finalised + 1 co() end}\n"
+        "collectgarbage('setpause', 1) collectgarbage('setstepmul', 1000)");
+    for (int i = 0; i < 50; ++i)
+    {
+        rt->NewUserdata(8);
+        rt->GlobalTable()->Push();
+        rt->GetField(-1, "finaliserMeta");
+        rt->Remove(-2);
+        rt->SetMetaTable(-2);
+        rt->Pop();
+    }
+    std::string code = "local t = {}\n";
+    for (int i = 0; i < 3000; ++i)
+        code += "t[" + std::to_string(i) + "] = 'value number " + std::to_string(i) + "'\n";
+    code += "loaded = 'yes'";
+    EXPECT_TRUE(rt->RunCode("big", "", code.c_str(), true, true, true, true));
+    EXPECT_EQ(rt->BoundState(), rt->GetLuaState());
+    EXPECT_EQ(rt->GetTop(), 0);
+    EXPECT_EQ(Global("loaded"), "yes");
+    EXPECT_NE(Global("finalised"), "0");
+}
