@@ -1605,6 +1605,10 @@ bool StandInLuaRuntime::GetInfo(const char* what, LuaDebugRecord* record)
     if (!record || !m_L || !what)
         return false;
     auto* ar = reinterpret_cast<lua_Debug*>(record->opaque);
+    // A record that holds no level (new, or its GetStack failed) names no
+    // frame: the VM would read whatever the bottom of the stack holds.
+    if (what[0] != '>' && ar->i_ci == 0)
+        return false;
     if (!lua_getinfo(m_L, what, ar))
         return false;
     record->shortSource = ar->short_src;

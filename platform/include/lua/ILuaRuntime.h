@@ -246,7 +246,8 @@ public:
     virtual const char* CurrentCodeLocation() = 0;
     // Level 0 is the running function; false when the level does not exist.
     virtual bool GetStack(int level, LuaDebugRecord* record) = 0;
-    // what as Lua's getinfo ("Slnu"); the record's texts stay valid while the
+    // what as Lua's getinfo ("Slnu") for the level GetStack put in the record
+    // (false when it holds none); the record's texts stay valid while the
     // record does.
     virtual bool GetInfo(const char* what, LuaDebugRecord* record) = 0;
 
