@@ -149,8 +149,6 @@ struct SetupArgs
     int* handlerRef;
     int* poolRef;
     int* nameToMetaRef;
-    int* idToMetaRef;
-    int* metaToIdRef;
     int* loadedModulesRef;
 };
 
@@ -183,8 +181,6 @@ int SetupState(lua_State* L)
     OpenLibraries(L);
 
     *args->nameToMetaRef = NewTableRef(L);
-    *args->idToMetaRef = NewTableRef(L);
-    *args->metaToIdRef = NewTableRef(L);
     *args->loadedModulesRef = NewTableRef(L);
 
     lua_createtable(L, LuaInterned::kMaxIndex + 1, 0);
@@ -652,11 +648,13 @@ bool StandInLuaRuntime::ToBoolean(int position)
 
 TypedUserData* StandInLuaRuntime::ToUserdata(int position)
 {
-    if (IsAbsent(position) || lua_type(m_L, position) != LUA_TUSERDATA)
+    // LuaJIT reads a positive position above the top as no value.
+    lua_State* L = m_L;
+    if (position <= 0 && IsAbsent(position))
         return nullptr;
-    if (lua_objlen(m_L, position) < sizeof(TypedUserData))
+    if (lua_type(L, position) != LUA_TUSERDATA || lua_objlen(L, position) < sizeof(TypedUserData))
         return nullptr;
-    return static_cast<TypedUserData*>(lua_touserdata(m_L, position));
+    return static_cast<TypedUserData*>(lua_touserdata(L, position));
 }
 
 const char* StandInLuaRuntime::BytesAt(int position, size_t* length)
@@ -664,23 +662,88 @@ const char* StandInLuaRuntime::BytesAt(int position, size_t* length)
     return ToString(position, length);
 }
 
-void StandInLuaRuntime::ReadMetatableRegistry(int table, int key)
+// ---- class records -------------------------------------------------------------
+
+bool StandInLuaRuntime::RecordHolds(const ClassRecord& record, int absMetatable)
 {
-    PushOwnTable(table);
-    lua_pushvalue(m_L, key < 0 ? key - 1 : key);
-    lua_rawget(m_L, -2);
-    lua_remove(m_L, -2);
+    lua_State* L = m_L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, record.reference);
+    bool holds = lua_rawequal(L, -1, absMetatable) != 0;
+    lua_settop(L, -2);
+    return holds;
+}
+
+int StandInLuaRuntime::ClassIdOfMetatable(int absMetatable)
+{
+    // Records have distinct addresses (see RecordClass), so the one found by
+    // address is the only candidate; its reference decides. Calls in a row
+    // are mostly for one class: the record found last is tried first.
+    const void* address = lua_topointer(m_L, absMetatable);
+    size_t count = m_classRecords.size();
+    size_t found = m_lastClassRecord;
+    if (found >= count || m_classRecords[found].address != address)
+    {
+        for (found = 0; found < count && m_classRecords[found].address != address; ++found)
+        {
+        }
+        if (found == count)
+            return LuaType_UserData;
+        m_lastClassRecord = found;
+    }
+    const ClassRecord& record = m_classRecords[found];
+    return RecordHolds(record, absMetatable) ? record.typeId : LuaType_UserData;
 }
 
 int StandInLuaRuntime::ClassIdOfUserdata(int absPosition)
 {
     lua_State* L = m_L;
-    if (!lua_getmetatable(L, absPosition))
+    if (m_classRecords.empty() || !lua_getmetatable(L, absPosition))
         return LuaType_UserData;
-    ReadMetatableRegistry(m_metaToIdRef, -1);
-    int id = lua_type(L, -1) == LUA_TNUMBER ? static_cast<int>(lua_tointeger(L, -1)) : LuaType_UserData;
-    lua_settop(L, -3);
+    int id = ClassIdOfMetatable(lua_gettop(L));
+    lua_settop(L, -2);
     return id;
+}
+
+void StandInLuaRuntime::RecordClass(int absMetatable, int typeId, const char* name)
+{
+    lua_State* L = m_L;
+    const void* address = lua_topointer(L, absMetatable);
+    for (size_t i = 0; i < m_classRecords.size();)
+    {
+        if (m_classRecords[i].address != address)
+        {
+            ++i;
+            continue;
+        }
+        if (RecordHolds(m_classRecords[i], absMetatable))
+            return;  // the table has its id already
+        // A table dropped from its record (by a script) whose address this
+        // table now has: the record goes; its registry slot is left as the
+        // script left it.
+        m_classRecords.erase(m_classRecords.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    m_lastClassRecord = 0;
+    bool idTaken = false;
+    for (const ClassRecord& record : m_classRecords)
+    {
+        if (record.typeId != typeId)
+            continue;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, record.reference);
+        idTaken = lua_type(L, -1) == LUA_TTABLE && lua_topointer(L, -1) == record.address;
+        lua_settop(L, -2);
+        if (idTaken)
+            break;
+    }
+    int reference = LUA_REFNIL;
+    Guarded(this, L, lua_gettop(L), kAllocationAttempts, [&] {
+        lua_pushvalue(L, absMetatable);
+        reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    }, [&] { reference = LUA_REFNIL; });
+    if (reference < 0)
+        return;  // no memory for the reference: the table stays without an id
+    m_classRecords.push_back(ClassRecord{address, typeId, reference});
+    if (!idTaken)
+        m_classNames[typeId] = name;
 }
 
 int StandInLuaRuntime::TypeAt(int position)
@@ -1138,15 +1201,17 @@ void StandInLuaRuntime::SetTypedUserdataPointer(int position, void* data)
 bool StandInLuaRuntime::PushTypeMetatable(int typeId)
 {
     lua_State* L = m_L;
-    PushOwnTable(m_idToMetaRef);
-    lua_rawgeti(L, -1, typeId);
-    lua_remove(L, -2);
-    if (!lua_istable(L, -1))
+    // The first record of the id that still holds its table.
+    for (const ClassRecord& record : m_classRecords)
     {
+        if (record.typeId != typeId)
+            continue;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, record.reference);
+        if (lua_type(L, -1) == LUA_TTABLE && lua_topointer(L, -1) == record.address)
+            return true;
         lua_settop(L, -2);
-        return false;
     }
-    return true;
+    return false;
 }
 
 bool StandInLuaRuntime::MetatableByName(const char* name, int typeId)
@@ -1181,30 +1246,7 @@ bool StandInLuaRuntime::MetatableByName(const char* name, int typeId)
     lua_remove(L, top + 1);
     // Record the type id of a table that has none yet.
     if (typeId != -1)
-    {
-        ReadMetatableRegistry(m_metaToIdRef, -1);
-        bool hasId = !lua_isnil(L, -1);
-        lua_settop(L, -2);
-        if (!hasId)
-        {
-            PushOwnTable(m_metaToIdRef);
-            lua_pushvalue(L, -2);
-            lua_pushinteger(L, typeId);
-            lua_rawset(L, -3);
-            lua_settop(L, -2);
-            PushOwnTable(m_idToMetaRef);
-            lua_rawgeti(L, -1, typeId);
-            bool idTaken = !lua_isnil(L, -1);
-            lua_settop(L, -2);
-            if (!idTaken)
-            {
-                lua_pushvalue(L, -2);
-                lua_rawseti(L, -2, typeId);
-                m_classNames[typeId] = name;
-            }
-            lua_settop(L, -2);
-        }
-    }
+        RecordClass(top + 1, typeId, name);
     return true;
 }
 
@@ -1377,7 +1419,7 @@ bool StandInLuaRuntime::InitState(ILuaCallback* callback, bool enableJit)
     lua_atpanic(L, Panic);
     m_callback = callback;
     m_mainL = m_L = L;
-    SetupArgs args{this, &m_handlerRef, &m_poolRef, &m_nameToMetaRef, &m_idToMetaRef, &m_metaToIdRef, &m_loadedModulesRef};
+    SetupArgs args{this, &m_handlerRef, &m_poolRef, &m_nameToMetaRef, &m_loadedModulesRef};
     if (lua_cpcall(L, SetupState, &args) != 0)
     {
         std::string message = ErrorValueText(L, -1);
@@ -1436,6 +1478,7 @@ void StandInLuaRuntime::Close()
     }
     if (s_lookupCache.runtime == this)
         s_lookupCache = LookupCache();
+    m_classRecords.clear();
     m_mainL = m_L = nullptr;
     m_closed = true;
 }

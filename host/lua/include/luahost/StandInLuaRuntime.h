@@ -163,6 +163,20 @@ public:
     int MessageHandlerRef() const { return m_handlerRef; }
 
 private:
+    // Which metatable carries which class id. The ids are kept here, where
+    // scripts cannot forge them; each metatable is held by its own registry
+    // reference, checked on every use: a record whose reference a script
+    // replaced no longer stands, so a table that later takes the address of
+    // a dropped metatable never reads as a class. A metatable has at most one
+    // standing record; an id may have several (the first standing one is the
+    // id's metatable).
+    struct ClassRecord
+    {
+        const void* address;
+        int typeId;
+        int reference;
+    };
+
     int AbsIndex(int position) const;
     bool IsAbsent(int position) const;
     [[noreturn]] void BadPosition(const char* operation, int position) const;
@@ -176,8 +190,11 @@ private:
     // Pushes one of the runtime's own registry tables (made anew when a
     // script replaced it).
     void PushOwnTable(int reference);
+    // Class ids of metatables: see ClassRecord.
     int ClassIdOfUserdata(int absPosition);
-    void ReadMetatableRegistry(int table, int key);
+    int ClassIdOfMetatable(int absMetatable);
+    bool RecordHolds(const ClassRecord& record, int absMetatable);
+    void RecordClass(int absMetatable, int typeId, const char* name);
 
     // Runs a protected call of the function below argumentCount arguments;
     // returns the lua_pcall status. The pending report is filled on failure.
@@ -209,9 +226,10 @@ private:
     int m_handlerRef = -1;
     int m_poolRef = -1;
     int m_nameToMetaRef = -1;
-    int m_idToMetaRef = -1;
-    int m_metaToIdRef = -1;
     int m_loadedModulesRef = -1;
+
+    std::vector<ClassRecord> m_classRecords;
+    size_t m_lastClassRecord = 0;
 
     ILuaObject* m_globalTable = nullptr;
     std::vector<ILuaObject*> m_temporaries;
