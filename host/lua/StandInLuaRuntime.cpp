@@ -673,34 +673,41 @@ bool StandInLuaRuntime::RecordHolds(const ClassRecord& record, int absMetatable)
     return holds;
 }
 
-int StandInLuaRuntime::ClassIdOfMetatable(int absMetatable)
+const StandInLuaRuntime::ClassRecord* StandInLuaRuntime::RecordAt(const void* address)
 {
-    // Records have distinct addresses (see RecordClass), so the one found by
-    // address is the only candidate; its reference decides. Calls in a row
-    // are mostly for one class: the record found last is tried first.
-    const void* address = lua_topointer(m_L, absMetatable);
+    // Calls in a row are mostly for one class: the record found last is
+    // tried first.
     size_t count = m_classRecords.size();
     size_t found = m_lastClassRecord;
-    if (found >= count || m_classRecords[found].address != address)
+    if (found < count && m_classRecords[found].address == address)
+        return &m_classRecords[found];
+    for (found = 0; found < count; ++found)
     {
-        for (found = 0; found < count && m_classRecords[found].address != address; ++found)
+        if (m_classRecords[found].address == address)
         {
+            m_lastClassRecord = found;
+            return &m_classRecords[found];
         }
-        if (found == count)
-            return LuaType_UserData;
-        m_lastClassRecord = found;
     }
-    const ClassRecord& record = m_classRecords[found];
-    return RecordHolds(record, absMetatable) ? record.typeId : LuaType_UserData;
+    return nullptr;
 }
 
-int StandInLuaRuntime::ClassIdOfUserdata(int absPosition)
+int StandInLuaRuntime::ClassIdOfUserdata(int position)
 {
+    // Records have distinct addresses (see RecordClass), so the one found by
+    // the metatable's address is the only candidate; its reference decides.
     lua_State* L = m_L;
-    if (m_classRecords.empty() || !lua_getmetatable(L, absPosition))
+    if (m_classRecords.empty() || !lua_getmetatable(L, position))
         return LuaType_UserData;
-    int id = ClassIdOfMetatable(lua_gettop(L));
-    lua_settop(L, -2);
+    const ClassRecord* record = RecordAt(lua_topointer(L, -1));
+    if (!record)
+    {
+        lua_settop(L, -2);
+        return LuaType_UserData;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, record->reference);
+    int id = lua_rawequal(L, -1, -2) ? record->typeId : LuaType_UserData;
+    lua_settop(L, -3);
     return id;
 }
 
@@ -760,7 +767,7 @@ int StandInLuaRuntime::TypeAt(int position)
     case LUA_TSTRING: return LuaType_String;
     case LUA_TTABLE: return LuaType_Table;
     case LUA_TFUNCTION: return LuaType_Function;
-    case LUA_TUSERDATA: return ClassIdOfUserdata(AbsIndex(position));
+    case LUA_TUSERDATA: return ClassIdOfUserdata(position);
     case LUA_TTHREAD: return LuaType_Thread;
     default: return LuaType_UserData;
     }
@@ -768,7 +775,32 @@ int StandInLuaRuntime::TypeAt(int position)
 
 bool StandInLuaRuntime::IsTypeAt(int position, int typeId)
 {
+    // The class test of every method call: a userdata's id straight away.
+    if (position > 0 && lua_type(m_L, position) == LUA_TUSERDATA)
+        return ClassIdOfUserdata(position) == typeId;
     return TypeAt(position) == typeId;
+}
+
+TypedUserData* StandInLuaRuntime::TypedUserdataAt(int position, int typeId, bool* hasType)
+{
+    lua_State* L = m_L;
+    bool has;
+    TypedUserData* block = nullptr;
+    if (position > 0 && lua_type(L, position) == LUA_TUSERDATA)
+    {
+        has = ClassIdOfUserdata(position) == typeId;
+        if (has && lua_objlen(L, position) >= sizeof(TypedUserData))
+            block = static_cast<TypedUserData*>(lua_touserdata(L, position));
+    }
+    else
+    {
+        has = TypeAt(position) == typeId;
+        if (has)
+            block = ToUserdata(position);
+    }
+    if (hasType)
+        *hasType = has;
+    return block;
 }
 
 bool StandInLuaRuntime::IsUserdataAt(int position)
@@ -798,7 +830,7 @@ const char* StandInLuaRuntime::TypeNameAt(int position)
     int type = lua_type(m_L, position);
     if (type == LUA_TUSERDATA)
     {
-        int id = ClassIdOfUserdata(AbsIndex(position));
+        int id = ClassIdOfUserdata(position);
         return id == LuaType_UserData ? "userdata" : TypeIdName(id);
     }
     return lua_typename(m_L, type);

@@ -52,6 +52,7 @@ public:
     int TypeAt(int position) override;
     bool IsTypeAt(int position, int typeId) override;
     bool IsUserdataAt(int position) override;
+    TypedUserData* TypedUserdataAt(int position, int typeId, bool* hasType) override;
     const char* TypeIdName(int typeId) override;
     const char* TypeNameAt(int position) override;
 
@@ -164,12 +165,13 @@ public:
 
 private:
     // Which metatable carries which class id. The ids are kept here, where
-    // scripts cannot forge them; each metatable is held by its own registry
-    // reference, checked on every use: a record whose reference a script
-    // replaced no longer stands, so a table that later takes the address of
-    // a dropped metatable never reads as a class. A metatable has at most one
-    // standing record; an id may have several (the first standing one is the
-    // id's metatable).
+    // scripts cannot forge them; each metatable is held by a registry
+    // reference of its own, and a record stands only while that reference
+    // holds its table (checked at every use). A script that replaces the
+    // reference ends the class of that table, and a table that later takes
+    // the address of a dropped metatable never reads as a class. Records have
+    // distinct addresses; an id may have several records, and the first one
+    // standing gives the id's metatable.
     struct ClassRecord
     {
         const void* address;
@@ -190,10 +192,12 @@ private:
     // Pushes one of the runtime's own registry tables (made anew when a
     // script replaced it).
     void PushOwnTable(int reference);
-    // Class ids of metatables: see ClassRecord.
-    int ClassIdOfUserdata(int absPosition);
-    int ClassIdOfMetatable(int absMetatable);
+    // Class ids of metatables (see ClassRecord). ClassIdOfUserdata reads the
+    // id of the full userdata at position (7 without a standing class).
+    int ClassIdOfUserdata(int position);
+    const ClassRecord* RecordAt(const void* address);
     bool RecordHolds(const ClassRecord& record, int absMetatable);
+    // Gives the table at absMetatable the id unless it has one.
     void RecordClass(int absMetatable, int typeId, const char* name);
 
     // Runs a protected call of the function below argumentCount arguments;
