@@ -627,23 +627,30 @@ const char* StandInLuaRuntime::ToString(int position, size_t* length)
     return text;
 }
 
+// Positive positions go straight to the VM, which reads one above the top as
+// nil; the others are checked out of line, so the common read stays a jump.
 double StandInLuaRuntime::ToNumber(int position)
 {
-    // LuaJIT reads a positive position above the top as nil.
     if (position > 0)
         return lua_tonumber(m_L, position);
-    if (IsAbsent(position))
-        return 0.0;
-    return lua_tonumber(m_L, position);
+    return NumberFromTop(position);
+}
+
+double StandInLuaRuntime::NumberFromTop(int position)
+{
+    return IsAbsent(position) ? 0.0 : lua_tonumber(m_L, position);
 }
 
 bool StandInLuaRuntime::ToBoolean(int position)
 {
     if (position > 0)
         return lua_toboolean(m_L, position) != 0;
-    if (IsAbsent(position))
-        return false;
-    return lua_toboolean(m_L, position) != 0;
+    return BooleanFromTop(position);
+}
+
+bool StandInLuaRuntime::BooleanFromTop(int position)
+{
+    return !IsAbsent(position) && lua_toboolean(m_L, position) != 0;
 }
 
 TypedUserData* StandInLuaRuntime::ToUserdata(int position)

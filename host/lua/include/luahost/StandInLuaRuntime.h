@@ -183,6 +183,9 @@ private:
     bool IsAbsent(int position) const;
     [[noreturn]] void BadPosition(const char* operation, int position) const;
     void CheckPosition(const char* operation, int position) const;
+    // ToNumber and ToBoolean of a relative or special position.
+    [[gnu::noinline]] double NumberFromTop(int position);
+    [[gnu::noinline]] bool BooleanFromTop(int position);
     void AfterPush()
     {
         if (m_gcStress)
