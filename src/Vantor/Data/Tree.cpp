@@ -128,7 +128,7 @@ namespace Vantor
 			if ( t_iDestroyDepth < DESTROY_DEPTH_LIMIT )
 			{
 				t_iDestroyDepth++;
-				m_Children.clear();
+				while ( !m_Children.empty() ) m_Children.pop_back();
 				t_iDestroyDepth--;
 				return;
 			}
