@@ -271,6 +271,9 @@ namespace Vantor
 					}
 
 					const Tree& child = *frame.it++;
+					// The next sibling is wanted once this child is written; fetch it
+					// from memory meanwhile.
+					if ( frame.it != frame.pNode->m_Children.end() ) __builtin_prefetch( &*frame.it );
 					if ( frame.bObject )
 					{
 						if ( child.m_strName.empty() )

@@ -218,7 +218,11 @@ namespace Vantor
 		{
 			if ( m_Children.empty() ) return;
 
-			// Shallow levels are destroyed the ordinary way.
+			// Shallow levels are destroyed the ordinary way, last child first: the
+			// nodes are then freed in the reverse of the order they were made in,
+			// so the allocator, which hands back the most recently freed memory
+			// first, gives the next tree of that shape its memory in the same
+			// order again and walks over it stay close to sequential.
 			if ( t_iDestroyDepth < DESTROY_DEPTH_LIMIT )
 			{
 				t_iDestroyDepth++;
