@@ -57,7 +57,7 @@ namespace Vantor
 					Tree* pChild = NewChild();
 					if ( !pChild ) return false;
 					pChild->m_iType = Types::String;
-					pChild->m_strValue.assign( str, iLength );
+					pChild->m_strValue.append( str, iLength );
 					return true;
 				}
 
@@ -66,7 +66,7 @@ namespace Vantor
 				bool Key( const char* str, rapidjson::SizeType iLength, bool )
 				{
 					m_pKeyed = &m_Stack.back().pNode->AddChild();
-					m_pKeyed->m_strName.assign( str, iLength );
+					m_pKeyed->m_strName.append( str, iLength );
 					return true;
 				}
 
@@ -97,7 +97,7 @@ namespace Vantor
 					Tree* pChild = NewChild();
 					if ( !pChild ) return false;
 					pChild->m_iType = iType;
-					pChild->m_strValue.assign( strValue, N - 1 );
+					pChild->m_strValue.append( strValue, N - 1 );
 					return true;
 				}
 
@@ -109,7 +109,7 @@ namespace Vantor
 					char buf[24];
 					auto result = std::to_chars( buf, buf + sizeof( buf ), i );
 					pChild->m_iType = Types::Double;
-					pChild->m_strValue.assign( buf, result.ptr );
+					pChild->m_strValue.append( buf, result.ptr );
 					return true;
 				}
 
