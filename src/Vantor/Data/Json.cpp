@@ -9,7 +9,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace Vantor
@@ -278,9 +277,12 @@ namespace Vantor
 					{
 						if ( child.m_strName.empty() )
 						{
+							// "_%i_" with the count of unnamed children so far.
 							char key[32];
-							int iLen = snprintf( key, sizeof( key ), "_%i_", ++frame.iUnnamed );
-							writer.Key( key, (rapidjson::SizeType) iLen );
+							key[0] = '_';
+							char* pEnd = std::to_chars( key + 1, key + sizeof( key ) - 1, ++frame.iUnnamed ).ptr;
+							*pEnd++ = '_';
+							writer.Key( key, (rapidjson::SizeType) ( pEnd - key ) );
 						}
 						else
 						{
