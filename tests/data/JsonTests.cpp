@@ -142,6 +142,9 @@ TEST( Json, ExportMapping )
 	mixed.AddChildInt( "", 3 );
 	mixed.AddChildInt( "", 4 );
 	EXPECT_EQ( Export( mixed ), "{\"_1_\":1,\"x\":2,\"_2_\":3,\"_3_\":4}" );
+	for ( int i = 5; i <= 12; i++ ) mixed.AddChildInt( "", i );
+	EXPECT_EQ( Export( mixed ), "{\"_1_\":1,\"x\":2,\"_2_\":3,\"_3_\":4,\"_4_\":5,\"_5_\":6,\"_6_\":7,\"_7_\":8,\"_8_\":9,"
+							   "\"_9_\":10,\"_10_\":11,\"_11_\":12}" );
 
 	EXPECT_EQ( Export( Tree() ), "[]" );
 	Tree withEmpty;
