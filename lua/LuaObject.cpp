@@ -137,8 +137,14 @@ void CLuaObject::SetFromStack(int position)
 void CLuaObject::Release()
 {
     // A handle of a closed state only forgets its reference.
-    if (ref != -1 && IsCurrent())
-        g_pMenuLua->RegistryUnref(ref);
+    if (IsCurrent())
+    {
+        if (ref != -1)
+            g_pMenuLua->RegistryUnref(ref);
+        if (heldMember != -1)
+            g_pMenuLua->RegistryUnref(heldMember);
+    }
+    heldMember = -1;
     isUserData = false;
     type = LuaType_None;
     ref = -1;
@@ -237,6 +243,17 @@ void CLuaObject::SetMemberFunction(const char* key, LuaNativeFunction value)
     lua->SetTableMember(this, key);
 }
 
+template <class T>
+T* CLuaObject::HoldMember(ILuaRuntime* lua, T* pointer)
+{
+    lua->PushValue(-1);
+    int reference = lua->RegistryRef();
+    if (heldMember != -1)
+        lua->RegistryUnref(heldMember);
+    heldMember = reference;
+    return pointer;
+}
+
 int CLuaObject::PushMember(ILuaRuntime* lua, const char* key)
 {
     lua->PushRegistryRef(ref);
@@ -296,7 +313,7 @@ const char* CLuaObject::GetMemberString(const char* key, const char* def)
     ILuaRuntime* lua = g_pMenuLua;
     const char* result = def;
     if (PushMember(lua, key) == LuaType_String)
-        result = lua->ToString(-1);
+        result = HoldMember(lua, lua->ToString(-1));
     lua->Pop(2);
     return result;
 }
@@ -307,7 +324,7 @@ void* CLuaObject::MemberUserData(ILuaRuntime* lua, void* def)
     if (lua->IsUserdataAt(-1))
     {
         if (TypedUserData* block = lua->ToUserdata(-1))
-            result = block->data;
+            result = HoldMember(lua, block->data);
     }
     lua->Pop(2);
     return result;
@@ -507,7 +524,7 @@ const char* CLuaObject::GetIndexString(float key, const char* def)
     ILuaRuntime* lua = g_pMenuLua;
     const char* result = def;
     if (PushIndex(lua, key) == LuaType_String)
-        result = lua->ToString(-1);
+        result = HoldMember(lua, lua->ToString(-1));
     lua->Pop(2);
     return result;
 }
@@ -680,6 +697,7 @@ void CLuaObject::Reset()
     isUserData = false;
     type = LuaType_None;
     ref = -1;
+    heldMember = -1;
     owner = g_pMenuLua;
     generation = g_LuaGeneration;
 }
@@ -841,7 +859,7 @@ void* CLuaObject::TableMemberResult(ILuaRuntime* lua, int expectedType, void* de
         // another class's metatable reads as the default).
         TypedUserData* block = lua->IsUserdataAt(-1) ? lua->ToUserdata(-1) : nullptr;
         if (block && block->typeId == expectedType)
-            result = block->data;
+            result = HoldMember(lua, block->data);
     }
     else if (memberType != LuaType_Nil)
     {

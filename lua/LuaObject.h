@@ -62,6 +62,8 @@ public:
     int GetMemberInt(const char* key, int def) override;                     // 16
     float GetMemberFloat(const char* key, float def) override;               // 17
     // Numbers are not converted; a non-table gives "" rather than the default.
+    // A text that only a metamethod made stays valid until the next text or
+    // pointer read on this handle (see heldMember).
     const char* GetMemberString(const char* key, const char* def) override;  // 18
     void* GetMemberUserData(const char* key, void* def) override;            // 19
     void* GetIndexUserData(float key, void* def) override;                   // 20
@@ -152,9 +154,16 @@ protected:
     uint32_t generation;
     // Text of a number value, so GetString stays valid while the value is held.
     std::string numberText;
+    // Registry reference on the member that the last text or pointer read
+    // returned (-1: none). A member that __index made is held by nothing
+    // else, and its text or block would go with the next collection.
+    int32_t heldMember;
 
 private:
     void WarnIfNotCurrent() const;
+    // Holds the member on top of the stack in heldMember; returns pointer.
+    template <class T>
+    T* HoldMember(ILuaRuntime* lua, T* pointer);
     // Pushes this table and this[key]; returns the member's type id. Pop 2.
     int PushMember(ILuaRuntime* lua, const char* key);
     int PushIndex(ILuaRuntime* lua, float key);

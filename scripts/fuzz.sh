@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer (with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a bounded time from its seed
-# corpus. FUZZ_SECONDS sets the time per target (default 20).
+# UndefinedBehaviorSanitizer) and runs each on a bounded number of inputs from its seed
+# corpus. The run is reproducible: a fixed seed and a fixed number of inputs per
+# target (FUZZ_SCALE multiplies them; FUZZ_SEED changes the seed for longer,
+# exploratory runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${FUZZ_SECONDS:-20}"
+scale="${FUZZ_SCALE:-1}"
+seed="${FUZZ_SEED:-1}"
 targets=(fuzz_lzma_block fuzz_fastlz fuzz_json)
+declare -A runs=([fuzz_lzma_block]=1500 [fuzz_fastlz]=60000 [fuzz_json]=60000)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 flags+=" -fsanitize-ignorelist=$PWD/fuzz/sanitizer-ignore.txt"
 
@@ -21,9 +25,9 @@ for t in "${targets[@]}"; do
   work="build/fuzz/corpus/$t"
   mkdir -p "$work"
   log="build/fuzz/$t.log"
-  if (cd build/fuzz && bin/"$t" -artifact_prefix="$t-" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
+  if (cd build/fuzz && bin/"$t" -artifact_prefix="$t-" -seed="$seed" -runs=$(( ${runs[$t]} * scale )) -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
        -print_final_stats=1 "corpus/$t" "../../fuzz/corpus/$t" >"$t.log" 2>&1); then
-    echo "fuzz $t: ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') runs in ${seconds}s)"
+    echo "fuzz $t: ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') runs, seed $seed)"
   else
     echo "fuzz $t: FAILED (see $log)"
     tail -n 40 "$log"

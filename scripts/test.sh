@@ -10,7 +10,8 @@ passed=()
 failed=()
 # The parsers of outside data get a short, bounded fuzzing run first.
 echo "== fuzz"
-scripts/fuzz.sh || { status=1; failed+=("fuzz" "a fuzz target failed (its log is in build/fuzz)"); }
+fuzz_result="fuzz targets passed"
+scripts/fuzz.sh || { status=1; fuzz_result="a fuzz target failed (its log is in build/fuzz)"; }
 for preset in default asan tsan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
@@ -29,7 +30,8 @@ for preset in default asan tsan; do
     passed+=("$preset" "$summary")
   fi
 done
-results=("${passed[@]}" "${failed[@]}")
+# The fuzz outcome comes first, so the last line is always ctest's own.
+results=("fuzz" "$fuzz_result" "${passed[@]}" "${failed[@]}")
 for ((i = 0; i < ${#results[@]}; i += 2)); do
   echo "== ${results[i]}"
   echo "${results[i + 1]}"

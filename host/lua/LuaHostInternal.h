@@ -13,7 +13,6 @@ namespace LuaHost
 {
 // Registry keys (addresses of these bytes, pushed as light userdata).
 extern char g_runtimeKey;
-extern char g_originalLoadKey;
 
 // Whether a function is running on the thread: then a protected call is
 // somewhere below it and a raised error reaches it.

@@ -9,27 +9,59 @@ namespace LuaHost
 {
 namespace
 {
-// load and loadstring: the VM's own loader, always in text mode, so no
-// precompiled chunk can be loaded.
+// Reader of load(function): each call of the function gives the next piece of
+// the chunk; nil or an empty string ends it. The piece is kept at slot 5 while
+// the parser reads it.
+const char* ReadPiece(lua_State* L, void*, size_t* size)
+{
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(L, -1))
+        luaL_error(L, "reader function must return a string");
+    lua_replace(L, 5);
+    return lua_tolstring(L, 5, size);
+}
+
+// load and loadstring (chunk [, name [, mode [, env]]]): chunks from a text or
+// a reader function, always in text mode, so no precompiled chunk can be
+// loaded. The VM's own loader is not kept anywhere a script could reach it
+// (the debug library opens the registry and upvalues to scripts).
 int TextOnlyLoad(lua_State* L)
 {
-    int count = lua_gettop(L);
-    lua_pushlightuserdata(L, &g_originalLoadKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    lua_pushvalue(L, 1);
-    if (count >= 2)
-        lua_pushvalue(L, 2);
+    const char* name = luaL_optstring(L, 2, nullptr);
+    int status;
+    if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER)
+    {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, 1, &length);
+        lua_settop(L, 4);
+        status = luaL_loadbufferx(L, text, length, name ? name : text, "t");
+    }
     else
+    {
+        luaL_checktype(L, 1, LUA_TFUNCTION);
+        lua_settop(L, 5);
+        status = lua_loadx(L, ReadPiece, nullptr, name ? name : "=(load)", "t");
+    }
+    if (status != 0)
+    {
         lua_pushnil(L);
-    lua_pushliteral(L, "t");
-    int arguments = 3;
-    if (count >= 4)
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (lua_istable(L, 4))
     {
         lua_pushvalue(L, 4);
-        ++arguments;
+        lua_setfenv(L, -2);
     }
-    lua_call(L, arguments, LUA_MULTRET);
-    return lua_gettop(L) - count;
+    return 1;
 }
 
 // print: the arguments through tostring, separated by tabs, to the state's
@@ -89,9 +121,6 @@ void OpenLibraries(lua_State* L)
     ClearGlobal(L, "dofile");
     ClearGlobal(L, "loadfile");
     ClearGlobal(L, "newproxy");
-    lua_pushlightuserdata(L, &g_originalLoadKey);
-    lua_getglobal(L, "load");
-    lua_rawset(L, LUA_REGISTRYINDEX);
     lua_pushcfunction(L, TextOnlyLoad);
     lua_setglobal(L, "load");
     lua_pushcfunction(L, TextOnlyLoad);

@@ -29,7 +29,6 @@ using namespace LuaHost;
 namespace LuaHost
 {
 char g_runtimeKey;
-char g_originalLoadKey;
 
 std::string FormatV(const char* format, va_list args)
 {
@@ -88,6 +87,8 @@ constexpr int kAllocationAttempts = 4;
 
 // Runs body; see the comment at the top of this file. Allocating operations
 // try again after a caught error (each finaliser runs once), up to attempts.
+// A metamethod or finaliser run by body may resume a coroutine whose native
+// call binds it, so L is bound again afterwards.
 template <class Body, class Fallback>
 void Guarded(StandInLuaRuntime* runtime, lua_State* L, int savedTop, int attempts, Body&& body, Fallback&& fallback)
 {
@@ -96,6 +97,7 @@ void Guarded(StandInLuaRuntime* runtime, lua_State* L, int savedTop, int attempt
         try
         {
             body();
+            runtime->BindState(L);
             return;
         }
         catch (...)
@@ -104,12 +106,16 @@ void Guarded(StandInLuaRuntime* runtime, lua_State* L, int savedTop, int attempt
             // exception, which has no C++ type.
             if (abi::__cxa_current_exception_type() != nullptr || HasActiveFrame(L))
                 throw;
-            runtime->ReportCaughtError(savedTop);
-            if (attempt >= attempts)
-            {
-                fallback();
-                return;
-            }
+        }
+        // Reported once the handler has finished: the report may work on the
+        // state again, and a second Lua error caught while this one is still
+        // being handled would end the process.
+        runtime->BindState(L);
+        runtime->ReportCaughtError(savedTop);
+        if (attempt >= attempts)
+        {
+            fallback();
+            return;
         }
     }
 }
@@ -148,6 +154,16 @@ struct SetupArgs
     int* loadedModulesRef;
 };
 
+// Fills the table on top with the interned names.
+void FillInternedPool(lua_State* L)
+{
+    for (const LuaInterned::Entry& entry : LuaInterned::kEntries)
+    {
+        lua_pushstring(L, entry.name);
+        lua_rawseti(L, -2, entry.index);
+    }
+}
+
 int NewTableRef(lua_State* L)
 {
     lua_newtable(L);
@@ -172,11 +188,7 @@ int SetupState(lua_State* L)
     *args->loadedModulesRef = NewTableRef(L);
 
     lua_createtable(L, LuaInterned::kMaxIndex + 1, 0);
-    for (const LuaInterned::Entry& entry : LuaInterned::kEntries)
-    {
-        lua_pushstring(L, entry.name);
-        lua_rawseti(L, -2, entry.index);
-    }
+    FillInternedPool(L);
     *args->poolRef = luaL_ref(L, LUA_REGISTRYINDEX);
     return 0;
 }
@@ -219,9 +231,21 @@ uint32_t ColourComponent(lua_State* L, int index)
 
 // ---- construction and lookup ------------------------------------------------
 
+namespace
+{
+// Every runtime ever made; runtimes stay allocated for the life of the
+// process, so no later runtime can have the address of a closed one.
+std::vector<StandInLuaRuntime*>& KnownRuntimes()
+{
+    static auto* runtimes = new std::vector<StandInLuaRuntime*>();
+    return *runtimes;
+}
+} // namespace
+
 StandInLuaRuntime::StandInLuaRuntime(StandInLuaStateService* service, int realm, ILuaScriptFiles* files, ICvar* cvar)
     : m_service(service), m_files(files), m_cvar(cvar), m_realm(realm)
 {
+    KnownRuntimes().push_back(this);
 }
 
 namespace
@@ -248,9 +272,27 @@ ILuaRuntime* StandInLuaRuntime::OfState(lua_State* L)
         return s_lookupCache.runtime;
     lua_pushlightuserdata(L, &g_runtimeKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    auto* runtime = static_cast<StandInLuaRuntime*>(lua_touserdata(L, -1));
+    void* stored = lua_touserdata(L, -1);
     lua_settop(L, -2);
-    if (runtime && runtime->m_allocatorData == allocatorData && runtime->m_cacheable)
+    // Scripts reach the registry through the debug library, so the entry is
+    // trusted only when it names an open runtime of this state; otherwise the
+    // state is found by its allocator data (one per state when cacheable).
+    StandInLuaRuntime* runtime = nullptr;
+    for (StandInLuaRuntime* known : KnownRuntimes())
+        if (known == stored && known->m_mainL && known->m_allocatorData == allocatorData)
+            runtime = known;
+    if (!runtime)
+    {
+        for (StandInLuaRuntime* known : KnownRuntimes())
+            if (known->m_mainL && known->m_cacheable && known->m_allocatorData == allocatorData)
+                runtime = known;
+        if (!runtime)
+            return nullptr;
+        lua_pushlightuserdata(L, &g_runtimeKey);
+        lua_pushlightuserdata(L, runtime);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    if (runtime->m_cacheable)
         s_lookupCache = {runtime->m_mainL, allocatorData, runtime};
     return runtime;
 }
@@ -321,6 +363,25 @@ void StandInLuaRuntime::ReportCaughtError(int savedTop)
         report.realm = RealmName();
         m_callback->LuaError(&report);
     }
+}
+
+void StandInLuaRuntime::PushOwnTable(int reference)
+{
+    lua_State* L = m_L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    if (lua_istable(L, -1))
+        return;
+    // Scripts reach the registry through the debug library: a table a script
+    // replaced is made anew (the pool with its names, the others empty).
+    lua_settop(L, -2);
+    bool pool = reference == m_poolRef;
+    Guarded(this, L, lua_gettop(L), kAllocationAttempts, [&] {
+        lua_createtable(L, pool ? LuaInterned::kMaxIndex + 1 : 0, 0);
+        if (pool)
+            FillInternedPool(L);
+    }, [&] { Fatal("ILuaRuntime: could not make the runtime's registry table %d anew", reference); });
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, LUA_REGISTRYINDEX, reference);
 }
 
 // ---- stack ----------------------------------------------------------------
@@ -493,7 +554,7 @@ void StandInLuaRuntime::PushColour(uint32_t packed)
             lua_setfield(L, -2, names[i]);
         }
         // Scripts that registered a "Color" metatable get it on every colour.
-        lua_rawgeti(L, LUA_REGISTRYINDEX, m_nameToMetaRef);
+        PushOwnTable(m_nameToMetaRef);
         lua_getfield(L, -1, "Color");
         if (lua_istable(L, -1))
             lua_setmetatable(L, -3);
@@ -530,8 +591,17 @@ void StandInLuaRuntime::PushInternedString(int index)
     lua_State* L = m_L;
     int top = lua_gettop(L);
     Guarded(this, L, top, 1, [&] {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, m_poolRef);
+        PushOwnTable(m_poolRef);
         lua_rawgeti(L, -1, index);
+        const char* name = LuaInterned::NameOf(index);
+        if (lua_type(L, -1) != LUA_TSTRING && name)
+        {
+            // A script replaced the entry: the name is put back.
+            lua_settop(L, -2);
+            lua_pushstring(L, name);
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, -3, index);
+        }
         lua_remove(L, -2);
     }, [&] { lua_pushnil(L); });
     if (lua_type(L, -1) != LUA_TSTRING)
@@ -596,7 +666,7 @@ const char* StandInLuaRuntime::BytesAt(int position, size_t* length)
 
 void StandInLuaRuntime::ReadMetatableRegistry(int table, int key)
 {
-    lua_rawgeti(m_L, LUA_REGISTRYINDEX, table);
+    PushOwnTable(table);
     lua_pushvalue(m_L, key < 0 ? key - 1 : key);
     lua_rawget(m_L, -2);
     lua_remove(m_L, -2);
@@ -1068,7 +1138,7 @@ void StandInLuaRuntime::SetTypedUserdataPointer(int position, void* data)
 bool StandInLuaRuntime::PushTypeMetatable(int typeId)
 {
     lua_State* L = m_L;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_idToMetaRef);
+    PushOwnTable(m_idToMetaRef);
     lua_rawgeti(L, -1, typeId);
     lua_remove(L, -2);
     if (!lua_istable(L, -1))
@@ -1085,7 +1155,7 @@ bool StandInLuaRuntime::MetatableByName(const char* name, int typeId)
     if (!name)
         return false;
     int top = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nameToMetaRef);
+    PushOwnTable(m_nameToMetaRef);
     lua_getfield(L, -1, name);
     if (!lua_istable(L, -1))
     {
@@ -1117,12 +1187,12 @@ bool StandInLuaRuntime::MetatableByName(const char* name, int typeId)
         lua_settop(L, -2);
         if (!hasId)
         {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, m_metaToIdRef);
+            PushOwnTable(m_metaToIdRef);
             lua_pushvalue(L, -2);
             lua_pushinteger(L, typeId);
             lua_rawset(L, -3);
             lua_settop(L, -2);
-            lua_rawgeti(L, LUA_REGISTRYINDEX, m_idToMetaRef);
+            PushOwnTable(m_idToMetaRef);
             lua_rawgeti(L, -1, typeId);
             bool idTaken = !lua_isnil(L, -1);
             lua_settop(L, -2);
@@ -1147,7 +1217,7 @@ void StandInLuaRuntime::RegisterMetaTable(const char* name, ILuaObject* metatabl
     metatable->Push();
     if (lua_istable(L, -1))
     {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, m_nameToMetaRef);
+        PushOwnTable(m_nameToMetaRef);
         lua_pushvalue(L, -2);
         lua_setfield(L, -2, name);
     }
@@ -1176,6 +1246,16 @@ int StandInLuaRuntime::RawProtectedCall(int argumentCount, int resultCount)
         Fatal("ILuaRuntime: call of %d arguments with only %d values on the stack", argumentCount, top);
     int functionIndex = top - argumentCount;
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlerRef);
+    if (lua_tocfunction(L, -1) != MessageHandler)
+    {
+        // A script replaced the handler in the registry: it is made anew.
+        lua_settop(L, -2);
+        Guarded(this, L, top, kAllocationAttempts, [&] {
+            lua_pushcfunction(L, MessageHandler);
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, LUA_REGISTRYINDEX, m_handlerRef);
+        }, [&] { lua_pushnil(L); });
+    }
     lua_insert(L, functionIndex);
     m_hasPendingReport = false;
     int status = lua_pcall(L, argumentCount, resultCount, functionIndex);
@@ -1368,6 +1448,8 @@ bool StandInLuaRuntime::LoadAndRun(const std::string& chunk, const std::string& 
     lua_State* L = m_L;
     int base = lua_gettop(L);
     int status = luaL_loadbufferx(L, chunk.data(), chunk.size(), chunkName.c_str(), "t");
+    // A finaliser run while compiling may have bound one of its coroutines.
+    m_L = L;
     if (status != 0)
     {
         if (showErrors && m_callback)
@@ -1454,7 +1536,7 @@ void StandInLuaRuntime::RequireModule(const char* name)
             valid = false;
     lua_State* L = m_L;
     int top = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_loadedModulesRef);
+    PushOwnTable(m_loadedModulesRef);
     lua_getfield(L, -1, module.c_str());
     bool loaded = lua_toboolean(L, -1) != 0;
     lua_settop(L, top);
@@ -1467,7 +1549,7 @@ void StandInLuaRuntime::RequireModule(const char* name)
         return;
     }
     auto mark = [&](bool on) {
-        lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_loadedModulesRef);
+        PushOwnTable(m_loadedModulesRef);
         lua_pushboolean(m_L, on ? 1 : 0);
         lua_setfield(m_L, -2, module.c_str());
         lua_settop(m_L, -2);
@@ -1523,6 +1605,10 @@ bool StandInLuaRuntime::GetInfo(const char* what, LuaDebugRecord* record)
     if (!record || !m_L || !what)
         return false;
     auto* ar = reinterpret_cast<lua_Debug*>(record->opaque);
+    // A record that holds no level (new, or its GetStack failed) names no
+    // frame: the VM would read whatever the bottom of the stack holds.
+    if (what[0] != '>' && ar->i_ci == 0)
+        return false;
     if (!lua_getinfo(m_L, what, ar))
         return false;
     record->shortSource = ar->short_src;

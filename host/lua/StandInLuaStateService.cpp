@@ -8,14 +8,6 @@
 
 namespace
 {
-// Every runtime ever made stays allocated (and reachable) for the life of the
-// process, so no later runtime can have the address of a closed one.
-std::vector<StandInLuaRuntime*>& AllRuntimes()
-{
-    static auto* runtimes = new std::vector<StandInLuaRuntime*>();
-    return *runtimes;
-}
-
 bool GcStressFromEnvironment()
 {
     const char* value = getenv("FOYER_LUA_GC_STRESS");
@@ -38,7 +30,6 @@ ILuaRuntime* StandInLuaStateService::CreateLuaState(int realm, bool)
     auto* runtime = new StandInLuaRuntime(this, realm, m_files, m_cvar);
     runtime->SetGcStress(m_gcStress);
     m_runtimes.push_back(runtime);
-    AllRuntimes().push_back(runtime);
     return runtime;
 }
 

@@ -90,3 +90,24 @@ TEST_F(MenuCallbackTest, ErrorRealmFollowsTheState)
     }
     lua->SetRealm(LuaRealm_Menu);
 }
+
+TEST_F(MenuCallbackTest, MessagesAreNeverFormatStrings)
+{
+    const std::string text = "%s%d%n%%";
+    ASSERT_TRUE(Exec("hook = { Run = function(_, message) hooked = message end }"));
+    StandIn::ClearConsole();
+    ASSERT_TRUE(Exec("Error('" + text + "')"));
+    ASSERT_EQ(reporter.luaErrors.size(), 1u);
+    EXPECT_EQ(reporter.luaErrors[0].message, text);
+    EXPECT_EQ(Eval("return hooked"), text);
+    EXPECT_NE(Console(StandIn::SpewKind::Colour).find(text), std::string::npos) << Console(StandIn::SpewKind::Colour);
+
+    ASSERT_TRUE(Exec("ErrorNoHaltWithStack('" + text + "')"));
+    ASSERT_EQ(reporter.luaErrors.size(), 2u);
+    EXPECT_NE(reporter.luaErrors[1].message.find(text), std::string::npos) << reporter.luaErrors[1].message;
+
+    StandIn::ClearConsole();
+    LuaErrorReport report{text, "menu", {{text, text, 1}}};
+    g_LuaMenuCallback.LuaError(&report);
+    EXPECT_EQ(Console(StandIn::SpewKind::Colour), "\n[MENU ERROR] " + text + "\n  1. " + text + " - " + text + ":1\n\n");
+}

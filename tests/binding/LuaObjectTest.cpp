@@ -10,6 +10,21 @@
 
 namespace
 {
+// A new block whose data points at its own payload (12.5), as value classes make.
+struct ValueBlock
+{
+    TypedUserData header;
+    double payload;
+};
+int BindingMakeValueBlock(ILuaRuntime* lua)
+{
+    auto* block = static_cast<ValueBlock*>(lua->NewUserdata(sizeof(ValueBlock)));
+    block->header.data = &block->payload;
+    block->header.typeId = 0;
+    block->payload = 12.5;
+    return 1;
+}
+
 int BindingTakeTable(ILuaRuntime*)
 {
     CLuaObject table(1, LuaType_Table);
@@ -80,6 +95,7 @@ TEST_F(LuaObjectTest, HandleKeptAcrossARestartIsDeadAndLeavesTheNewStateAlone)
     CLuaTable table;
     table.SetMemberString("name", "old");
     ASSERT_TRUE(table.IsTable());
+    EXPECT_STREQ(table.GetMemberString("name", "default"), "old");  // holds the member too
     StandInLuaRuntime* oldState = lua;
 
     StartMenuState();
@@ -91,6 +107,9 @@ TEST_F(LuaObjectTest, HandleKeptAcrossARestartIsDeadAndLeavesTheNewStateAlone)
     EXPECT_EQ(table.GetType(), -1);
     EXPECT_EQ(table.GetType(), -1);
     EXPECT_EQ(Console(StandIn::SpewKind::Warning), "CLuaObject:GetType with invalid lua state!\n");
+    StandIn::ClearConsole();
+    EXPECT_FALSE(table.IsUserData());
+    EXPECT_EQ(Console(StandIn::SpewKind::Warning), "This should never happen: CLuaObject used on wrong Lua environment.\n");
     EXPECT_STREQ(table.GetMemberString("name", "default"), "");
     table.SetMemberString("name", "new");
     table.Release();
@@ -173,6 +192,44 @@ TEST_F(LuaObjectTest, NumberTextStaysValidWhileTheValueIsHeld)
     ASSERT_TRUE(Exec("local t = {} for i = 1, 20000 do t[i] = tostring(i) .. 'x' end t = nil collectgarbage() collectgarbage()"));
     EXPECT_STREQ(text, "1234.5");
     EXPECT_EQ(length, 6u);
+}
+
+TEST_F(LuaObjectTest, MemberTextsAndBlocksMadeByAMetamethodStayValid)
+{
+    // __index makes a new string (or block) on every read: nothing but the
+    // handle's read keeps it alive once the lookup is popped.
+    ASSERT_TRUE(Exec("made = setmetatable({}, { __index = function(t, k) return string.rep(k, 40) .. '!' end })"));
+    CLuaObject made;
+    made.SetFromGlobal("made");
+    const char* const kChurn = "local t = {} for i = 1, 5000 do t[i] = tostring(i) .. string.rep('z', 60) end t = nil collectgarbage() collectgarbage()";
+
+    const char* text = made.GetMemberString("a", "def");
+    ASSERT_TRUE(Exec(kChurn));
+    EXPECT_EQ(std::string(text), std::string(40, 'a') + "!");
+    const char* element = made.GetIndexString(3, "def");
+    ASSERT_TRUE(Exec(kChurn));
+    EXPECT_EQ(std::string(element), std::string(40, '3') + "!");
+
+    // A value block whose data points into the block itself.
+    CLuaObject maker(&LuaNativeFunctionOf<BindingMakeValueBlock>);
+    CLuaTable meta;
+    meta.SetMemberObject("__index", &maker);
+    CLuaTable blocks("blocks");
+    blocks.SetMetaTable(&meta);
+    auto* payload = static_cast<double*>(blocks.GetMemberUserData("v", nullptr));
+    ASSERT_NE(payload, nullptr);
+    ASSERT_TRUE(Exec(kChurn));
+    EXPECT_EQ(*payload, 12.5);
+
+    // A held text goes back to the registry with the handle's value.
+    size_t live = lua->LiveReferenceCount();
+    {
+        CLuaObject again;
+        again.SetFromGlobal("made");
+        again.GetMemberString("b", "def");
+        again.GetIndexString(1, "def");
+    }
+    EXPECT_EQ(lua->LiveReferenceCount(), live);
 }
 
 TEST_F(LuaObjectTest, ParsedKeysGoToNumberKeysOnlyWhenAFloatHoldsThemExactly)

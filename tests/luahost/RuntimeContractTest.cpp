@@ -511,6 +511,10 @@ std::vector<Case> Cases()
              EXPECT_TRUE(stackOk);
              EXPECT_EQ(rt.CurrentCodeLocation(), nullptr);
              EXPECT_STREQ(rt.CurrentScriptPath(), "");
+             LuaDebugRecord fresh, missing;
+             EXPECT_FALSE(rt.GetInfo("Sl", &fresh));
+             EXPECT_FALSE(rt.GetStack(0, &missing));
+             EXPECT_FALSE(rt.GetInfo("Slnu", &missing));
          }},
         {"print and the formatted printers reach the callback",
          [](LuaHostTest& t, StandInLuaRuntime& rt, RecordingLuaCallback& cb) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "LuaHostFixture.h"
+#include "lua/LuaInternedStrings.h"
 
 namespace
 {
@@ -277,17 +278,35 @@ TEST_F(LuaHostTest, UnsafeLibrariesAreUnavailable)
         "local g = load(function() local d = dumped dumped = nil return d end)\n"
         "r.readerBytecode = type(g)\n"
         "r.text = loadstring('return 40 + 2')()\n"
+        "local loaders = 0\n"
+        "for _, v in pairs(debug.getregistry()) do\n"
+        "  if type(v) == 'function' then\n"
+        "    local ok, f = pcall(v, string.dump(function() return 1 end), 'dumped', 'b')\n"
+        "    if ok and type(f) == 'function' then loaders = loaders + 1 end\n"
+        "  end\n"
+        "end\n"
+        "r.registryBytecode = loaders > 0 and loaders or nil\n"
+        "r.loadUpvalue = debug.getupvalue(load, 1)\n"
+        "local pieces = {'return ', 'x', ' * 2'}\n"
+        "r.readerText = load(function() return table.remove(pieces, 1) end, 'pieces', 't', {x = 21})()\n"
+        "local _, readerError = load(function() return {} end)\n"
+        "r.readerError = readerError\n"
+        "r.syntax = select(2, loadstring('return +', 'broken'))\n"
         "r.requireFfi = pcall(function() return require('ffi') end)\n"
         "local keys = {} for k in pairs(os) do keys[#keys + 1] = k end table.sort(keys)\n"
         "r.osKeys = table.concat(keys, ',')\n"
         "for k, v in pairs(r) do _G['lib_' .. k] = tostring(v) end");
     for (const char* absent : {"io", "package", "require", "ffi", "dofile", "loadfile", "newproxy", "execute",
-                               "getenv", "loadedOs", "preload", "bytecode", "readerBytecode"})
+                               "getenv", "loadedOs", "preload", "bytecode", "readerBytecode", "registryBytecode",
+                               "loadUpvalue"})
         EXPECT_EQ(Global((std::string("lib_") + absent).c_str()), "nil") << absent;
     for (const char* present : {"time", "clock", "date", "jit", "bit", "debug", "coroutine"})
         EXPECT_NE(Global((std::string("lib_") + present).c_str()), "nil") << present;
     EXPECT_NE(Global("lib_bytecodeError").find("mode"), std::string::npos) << Global("lib_bytecodeError");
     EXPECT_EQ(Global("lib_text"), "42");
+    EXPECT_EQ(Global("lib_readerText"), "42");
+    EXPECT_NE(Global("lib_readerError").find("reader function must return a string"), std::string::npos);
+    EXPECT_EQ(Global("lib_syntax"), "[string \"broken\"]:1: unexpected symbol near '+'");
     EXPECT_EQ(Global("lib_requireFfi"), "false");
     EXPECT_EQ(Global("lib_osKeys"), "clock,date,time");
 
@@ -437,4 +456,170 @@ TEST_F(LuaHostTest, CppExceptionsPassThroughGuardedOperations)
     rt->Pop(rt->GetTop());
     Run("after = 'alive'");
     EXPECT_EQ(Global("after"), "alive");
+}
+
+namespace
+{
+// A callback whose error report itself works on the state engine-side, as the
+// module's does when it runs the script error hook.
+class ReentrantCallback : public RecordingLuaCallback
+{
+public:
+    void LuaError(const LuaErrorReport* report) override
+    {
+        RecordingLuaCallback::LuaError(report);
+        if (!runtime || reentered)
+            return;
+        reentered = true;
+        int top = runtime->GetTop();
+        runtime->GlobalTable()->Push();
+        runtime->GetField(-1, "trap");
+        runtime->PushString("FromReport");
+        runtime->GetTable(-2);  // raises inside __index: caught and reported again
+        runtime->Pop(runtime->GetTop() - top);
+    }
+
+    ILuaRuntime* runtime = nullptr;
+    bool reentered = false;
+};
+} // namespace
+
+// An error caught engine-side is reported after its handler has finished, so
+// the report may use the state, even when that raises and is caught again.
+TEST_F(LuaHostTest, ErrorReportMayUseTheStateAgain)
+{
+    ReentrantCallback reentrant;
+    auto* state = static_cast<StandInLuaRuntime*>(m_service->CreateLuaState(LuaRealm_Client, false));
+    reentrant.Attach(state);
+    ASSERT_TRUE(state->InitState(&reentrant, false));
+    ASSERT_TRUE(state->RunCode("trap", "", "trap = setmetatable({}, {__index = function(t, k) error('no ' .. k) end})",
+                               true, true, true, true));
+    reentrant.runtime = state;
+    state->GlobalTable()->Push();
+    state->GetField(-1, "trap");
+    state->PushString("First");
+    state->GetTable(-2);
+    EXPECT_EQ(state->TypeAt(-1), LuaType_Nil);
+    EXPECT_EQ(state->GetTop(), 3);
+    state->Pop(3);
+    ASSERT_EQ(reentrant.errors.size(), 2u);
+    EXPECT_NE(reentrant.errors[0].message.find("no First"), std::string::npos);
+    EXPECT_NE(reentrant.errors[1].message.find("no FromReport"), std::string::npos);
+    m_service->CloseLuaState(state);
+}
+
+namespace
+{
+// Reads arg1.value (its __index resumes a coroutine that calls a native
+// function and yields) and returns it plus one.
+int NativeReadsThroughCoroutine(lua_State* L)
+{
+    ILuaRuntime* rt = Bind(L);
+    rt->GetField(1, "value");
+    double value = rt->ToNumber(-1);
+    rt->Pop();
+    rt->PushNumber(value + 1);
+    return 1;
+}
+} // namespace
+
+// A metamethod run by a table operation may resume a coroutine whose native
+// call binds it; the operation still leaves the caller's thread bound.
+TEST_F(LuaHostTest, TableOperationsKeepTheBoundThread)
+{
+    Register("remember", NativeRemembersThread);
+    Register("readValue", NativeReadsThroughCoroutine);
+    Run("local co = coroutine.wrap(function() while true do remember() coroutine.yield(41) end end)\n"
+        "lazy = setmetatable({}, {__index = function() return co() end})\n"
+        "viaNative = readValue(lazy)");
+    EXPECT_EQ(Global("viaNative"), "42");
+
+    lua_State* main = rt->GetLuaState();
+    rt->GlobalTable()->Push();
+    rt->GetField(-1, "lazy");
+    rt->GetField(-1, "value");
+    EXPECT_EQ(rt->BoundState(), main);
+    EXPECT_EQ(rt->GetTop(), 3);
+    EXPECT_EQ(rt->ToNumber(-1), 41);
+    rt->Pop(3);
+}
+
+// The runtime keeps its address, its own tables and its message handler in
+// the registry, which the debug library opens to scripts. Entries a script
+// replaced are not trusted: no false pointer is followed and no other value
+// is read as a table; the runtime makes what it needs anew.
+TEST_F(LuaHostTest, RegistryEntriesReplacedByScriptsAreNotTrusted)
+{
+    ASSERT_TRUE(rt->MetatableByName("Panel", LuaType_Panel));
+    rt->Pop();
+    Register("remember", NativeRemembersThread);
+    Run("local reg = debug.getregistry()\n"
+        "for _, v in pairs(reg) do\n"
+        "  if type(v) == 'table' and rawget(v, 303) == 'PerformLayout' then v[303] = {} end\n"
+        "end\n");
+    rt->PushInternedString(LuaInterned::PerformLayout);
+    EXPECT_STREQ(rt->ToString(-1), "PerformLayout");
+    rt->Pop();
+
+    // No native function has looked the runtime up since the state opened.
+    Run("local reg = debug.getregistry()\n"
+        "for k, v in pairs(reg) do\n"
+        "  if type(v) == 'table' and v ~= _G and k ~= '_LOADED' then reg[k] = 'replaced' end\n"
+        "  if type(v) == 'function' then reg[k] = 12 end\n"
+        "  if type(k) == 'userdata' then reg[k] = k end\n"
+        "end\n");
+    Run("afterwards = remember()");
+    EXPECT_EQ(Global("afterwards"), "1");
+
+    int object = 0;
+    rt->PushTypedUserdata(&object, LuaType_Panel);
+    EXPECT_EQ(rt->TypeAt(-1), LuaType_UserData);  // the class tables were lost with the registry entries
+    ASSERT_NE(rt->ToUserdata(-1), nullptr);
+    EXPECT_EQ(rt->ToUserdata(-1)->data, &object);
+    ASSERT_TRUE(rt->MetatableByName("Panel", LuaType_Panel));
+    rt->PushTypedUserdata(&object, LuaType_Panel);
+    EXPECT_EQ(rt->TypeAt(-1), LuaType_Panel);
+    rt->PushInternedString(LuaInterned::PerformLayout);
+    EXPECT_STREQ(rt->ToString(-1), "PerformLayout");
+    rt->PushColour(0x01020304u);
+    EXPECT_EQ(rt->ColourAt(-1), 0x01020304u);
+    rt->Pop(rt->GetTop());
+
+    size_t errors = callback->errors.size();
+    rt->RequireModule("absent");
+    EXPECT_EQ(callback->errors.size(), errors + 1);
+    EXPECT_FALSE(rt->RunCode("fails", "", "local x = nil\nx()", true, true, true, true));
+    ASSERT_EQ(callback->errors.size(), errors + 2);
+    EXPECT_NE(callback->errors.back().message.find("attempt to call"), std::string::npos);
+    EXPECT_FALSE(callback->errors.back().stack.empty());  // the message handler ran
+    EXPECT_EQ(rt->GetTop(), 0);
+}
+
+// A finaliser run while a chunk is being compiled may resume a coroutine
+// whose native call binds it; the chunk still runs on the caller's thread.
+TEST_F(LuaHostTest, FinaliserDuringLoadKeepsTheBoundThread)
+{
+    Register("remember", NativeRemembersThread);
+    Run("co = coroutine.wrap(function() while true do remember() coroutine.yield() end end)\n"
+        "finalised = 0\n"
+        "finaliserMeta = {__gc = function() finalised = finalised + 1 co() end}\n"
+        "collectgarbage('setpause', 1) collectgarbage('setstepmul', 1000)");
+    for (int i = 0; i < 50; ++i)
+    {
+        rt->NewUserdata(8);
+        rt->GlobalTable()->Push();
+        rt->GetField(-1, "finaliserMeta");
+        rt->Remove(-2);
+        rt->SetMetaTable(-2);
+        rt->Pop();
+    }
+    std::string code = "local t = {}\n";
+    for (int i = 0; i < 3000; ++i)
+        code += "t[" + std::to_string(i) + "] = 'value number " + std::to_string(i) + "'\n";
+    code += "loaded = 'yes'";
+    EXPECT_TRUE(rt->RunCode("big", "", code.c_str(), true, true, true, true));
+    EXPECT_EQ(rt->BoundState(), rt->GetLuaState());
+    EXPECT_EQ(rt->GetTop(), 0);
+    EXPECT_EQ(Global("loaded"), "yes");
+    EXPECT_NE(Global("finalised"), "0");
 }

@@ -1,10 +1,15 @@
 #include "MenuFixture.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <stdlib.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "standin/Tier0Control.h"
 
@@ -107,6 +112,60 @@ std::vector<std::string> MenuTest::ConsoleLines()
     for (const StandIn::SpewLine& line : StandIn::ConsoleLines())
         lines.push_back(line.text);
     return lines;
+}
+
+const void* MenuTest::ModuleVariable(const char* name)
+{
+    const std::string path = Harness::ExecutableDir() + "/foyer.so";
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!module)
+    {
+        ADD_FAILURE() << "foyer.so is not loaded";
+        return nullptr;
+    }
+    link_map* map = nullptr;
+    const bool mapped = dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map;
+    dlclose(module);
+    if (!mapped)
+    {
+        ADD_FAILURE() << "no link map for foyer.so";
+        return nullptr;
+    }
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(image.data());
+    if (image.size() < sizeof(Elf64_Ehdr) || memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+        header->e_ident[EI_CLASS] != ELFCLASS64 ||
+        header->e_shoff + size_t(header->e_shnum) * sizeof(Elf64_Shdr) > image.size())
+    {
+        ADD_FAILURE() << path << " is not a 64-bit ELF file";
+        return nullptr;
+    }
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(image.data() + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; ++i)
+    {
+        const Elf64_Shdr& symbols = sections[i];
+        if (symbols.sh_type != SHT_SYMTAB || symbols.sh_link >= header->e_shnum ||
+            symbols.sh_offset + symbols.sh_size > image.size())
+            continue;
+        const Elf64_Shdr& names = sections[symbols.sh_link];
+        if (names.sh_offset + names.sh_size > image.size())
+            continue;
+        const auto* first = reinterpret_cast<const Elf64_Sym*>(image.data() + symbols.sh_offset);
+        const size_t count = symbols.sh_size / sizeof(Elf64_Sym);
+        for (size_t s = 0; s < count; ++s)
+        {
+            const Elf64_Sym& symbol = first[s];
+            if (ELF64_ST_TYPE(symbol.st_info) != STT_OBJECT || symbol.st_name >= names.sh_size)
+                continue;
+            const char* symbolName = image.data() + names.sh_offset + symbol.st_name;
+            if (strcmp(symbolName, name) == 0)
+                return reinterpret_cast<const void*>(map->l_addr + symbol.st_value);
+        }
+    }
+    ADD_FAILURE() << "no variable " << name << " in the symbol table of " << path;
+    return nullptr;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_Name(name)

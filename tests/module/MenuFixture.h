@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,21 @@
 
 class MenuTest : public ::testing::Test
 {
+public:
+    // A module-wide variable of the loaded foyer.so, found by name in the
+    // module's own symbol table (it is not exported); fails the test when the
+    // module or the name is not there.
+    static const void* ModuleVariable(const char* name);
+    static uint32_t LuaGeneration() { return ReadModuleVariable<uint32_t>("g_LuaGeneration"); }
+    static const void* MenuLuaPointer() { return ReadModuleVariable<const void*>("g_pMenuLua"); }
+
+    template <class T>
+    static T ReadModuleVariable(const char* name)
+    {
+        const void* address = ModuleVariable(name);
+        return address ? *static_cast<const T*>(address) : T();
+    }
+
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -1,6 +1,7 @@
 // Game events the engine forwards to the menu.
 #include "MenuFixture.h"
 
+#include "engine/networkstringtabledefs.h"
 #include "filesystem.h"
 #include "lua/LuaTypes.h"
 #include "standin/Steam.h"
@@ -61,10 +62,16 @@ TEST_F(MenuTest, GameDetailsSetsTheGamemodeAndCallsTheScriptWithSixValues)
                              "local parts = {} "
                              "for i = 1, select('#', ...) do local v = select(i, ...) parts[i] = type(v) .. ':' .. tostring(v) end "
                              "details = table.concat(parts, ',') "
+                             "calllog('GameDetails') "
                              "return 'ignored' end"));
     const int top = host->MenuState()->GetTop();
+    ClearLog();
     host->Foyer()->GameDetails("Korvane Server", "http://example.invalid/load", "kv_square", 24, "darkrp");
     EXPECT_EQ(host->engine.fileSystem.Gamemodes().Active(), "darkrp");
+    // The gamemode is set before the script hears of the game.
+    const long setActive = StandIn::FindCall("gamemodes.SetActive(darkrp)");
+    ASSERT_GE(setActive, 0);
+    EXPECT_LT(setActive, StandIn::FindCall("lua.GameDetails"));
     EXPECT_EQ(host->Eval("details"),
               "string:Korvane Server,string:http://example.invalid/load,string:kv_square,number:24,"
               "string:18446744073709551557,string:darkrp");
@@ -119,6 +126,9 @@ TEST_F(MenuTest, EventsAreHarmlessBeforeStartLuaAndAfterShutdown)
         host->Foyer()->SetNetworkStringTableContainer(&host->engine.stringTables);
     };
     fireAll();  // before Init
+    // The string-table container is only kept.
+    EXPECT_EQ(ReadModuleVariable<const void*>("g_pNetworkStringTableContainer"),
+              static_cast<const void*>(static_cast<INetworkStringTableContainer*>(&host->engine.stringTables)));
     ASSERT_TRUE(host->Init());
     fireAll();  // before StartLua
     host->StartLua();

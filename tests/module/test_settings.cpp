@@ -51,6 +51,10 @@ TEST_F(MenuTest, AnUnwritableSettingsFileGivesOneLineAndOneProblem)
     EXPECT_EQ(host->services.reporter.problems[0].severity, 1);
     EXPECT_EQ(host->services.reporter.problems[0].text,
               "'cfg/config.cfg' is not writable! User settings will not save!");
+    // The check runs after the menu has started.
+    const long menuStart = StandIn::FindCall("lua.hook.Call(MenuStart)");
+    ASSERT_GE(menuStart, 0);
+    EXPECT_LT(menuStart, StandIn::FindCall("filesystem.FileExists(cache/map_pack.bsp,MOD)"));
     // Only the map pack is ever made writable.
     EXPECT_TRUE(Log("filesystem.SetFileWritable").empty());
 }

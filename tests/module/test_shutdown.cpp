@@ -23,6 +23,7 @@ void* ExportedPointer(const char* name)
 TEST_F(MenuTest, ShutdownRunsItsStepsInOrder)
 {
     Start();
+    ASSERT_EQ(LuaGeneration(), 0u);
     EXPECT_NE(ExportedPointer("cvar"), nullptr);
     EXPECT_NE(ExportedPointer("g_pFullFileSystem"), nullptr);
     ClearLog();
@@ -47,6 +48,8 @@ TEST_F(MenuTest, ShutdownRunsItsStepsInOrder)
     EXPECT_EQ(host->engine.console.FindCommandBase("cl_enable_loadingurl"), nullptr);
     EXPECT_EQ(host->engine.fileSystem.Addons().GetDownloadNotification(), nullptr);
     EXPECT_EQ(host->MenuState(), nullptr);
+    EXPECT_EQ(MenuLuaPointer(), nullptr);
+    EXPECT_EQ(LuaGeneration(), 1u);
     // The tier libraries are disconnected.
     EXPECT_EQ(ExportedPointer("cvar"), nullptr);
     EXPECT_EQ(ExportedPointer("g_pFullFileSystem"), nullptr);
@@ -60,6 +63,7 @@ TEST_F(MenuTest, ShutdownWithoutStartLuaClosesNoState)
     host->Shutdown();
     EXPECT_TRUE(Log("luaservice.").empty());
     EXPECT_TRUE(host->luaService.Runtimes().empty());
+    EXPECT_EQ(LuaGeneration(), 0u);
     EXPECT_GE(StandIn::FindCall("ivgui.FlushPending()"), 0);
 }
 

@@ -7,6 +7,14 @@
 
 namespace
 {
+uint32_t s_GenerationSeenByFinaliser = 12345;
+
+int RecordGenerationAtCollection(lua_State*)
+{
+    s_GenerationSeenByFinaliser = MenuTest::LuaGeneration();
+    return 0;
+}
+
 const std::vector<std::string> kScriptsThenMenuStart = {
     "script:includes/init_menu.lua", "script:trellis/init.lua", "script:includes/vgui_base.lua",
     "script:skins/default.lua",      "script:includes/menu.lua", "hook.Call(MenuStart)",
@@ -35,6 +43,11 @@ TEST_F(MenuTest, StartLuaRunsTheFiveMenuScriptsInOrderThenMenuStart)
 
 TEST_F(MenuTest, StartLuaPublishesTheMenuGlobals)
 {
+    // The first menu script already sees them.
+    WriteGameFile("lua/includes/init_menu.lua",
+                  "calllog('at load: ' .. tostring(CLIENT) .. ' ' .. tostring(SERVER) .. ' ' .. tostring(VERSION) .. ' ' .. "
+                  "tostring(VERSIONSTR) .. ' ' .. tostring(NETVERSIONSTR) .. ' ' .. tostring(BRANCH) .. ' ' .. "
+                  "tostring(debug.getupvalue))");
     MakeHost();
     host->services.version = 240612;
     host->services.versionString = "2024.06.12";
@@ -43,6 +56,8 @@ TEST_F(MenuTest, StartLuaPublishesTheMenuGlobals)
     ASSERT_TRUE(host->Init());
     host->StartLua();
 
+    ASSERT_FALSE(ScriptLog().empty());
+    EXPECT_EQ(ScriptLog().front(), "at load: true false 240612 2024.06.12 2024.06.11 unstable nil");
     EXPECT_EQ(host->Eval("CLIENT"), "true");
     EXPECT_EQ(host->Eval("SERVER"), "false");
     EXPECT_EQ(host->Eval("type(VERSION)"), "number");
@@ -58,14 +73,19 @@ TEST_F(MenuTest, StartLuaPublishesTheMenuGlobals)
 TEST_F(MenuTest, StartLuaTwiceBuildsAFreshStateAndClosesTheOldOneOnce)
 {
     Start();
+    // The first start had no state to close.
+    EXPECT_EQ(LuaGeneration(), 0u);
     ASSERT_TRUE(host->RunLua("marker = 'first state'"));
     ILuaRuntime* first = host->MenuState();
+    EXPECT_EQ(MenuLuaPointer(), static_cast<const void*>(first));
     ClearLog();
 
     host->StartLua();
     ILuaRuntime* second = host->MenuState();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
+    EXPECT_EQ(MenuLuaPointer(), static_cast<const void*>(second));
+    EXPECT_EQ(LuaGeneration(), 1u);
     EXPECT_EQ(host->Eval("marker"), "nil");
     EXPECT_EQ(ScriptLog(), kScriptsThenMenuStart);
     EXPECT_EQ(Log("luaservice."), (std::vector<std::string>{
@@ -82,6 +102,26 @@ TEST_F(MenuTest, StartLuaTwiceBuildsAFreshStateAndClosesTheOldOneOnce)
     EXPECT_TRUE(runtimes[0]->IsClosed());
     EXPECT_FALSE(runtimes[1]->IsClosed());
     EXPECT_EQ(host->luaService.ScriptPathOpenCount("LuaMenu"), 1);
+}
+
+TEST_F(MenuTest, TheGenerationIsRaisedBeforeTheOldStateCloses)
+{
+    Start();
+    // A value whose finaliser runs while the state closes: whatever it calls
+    // must already find the closed generation.
+    ILuaRuntime* state = host->MenuState();
+    ASSERT_NE(state, nullptr);
+    state->NewUserdata(1);
+    state->NewTable();
+    state->PushString("__gc");
+    state->PushCFunction(RecordGenerationAtCollection);
+    state->SetTable(-3);
+    state->SetMetaTable(-2);
+    state->RegistryRef();
+
+    host->StartLua();
+    EXPECT_EQ(s_GenerationSeenByFinaliser, 1u);
+    EXPECT_EQ(LuaGeneration(), 1u);
 }
 
 TEST_F(MenuTest, AFailingOrMissingMenuScriptDoesNotStopTheNext)

@@ -27,6 +27,17 @@ StandInLuaRuntime* MenuRuntime(Harness::Host& host)
 {
     return static_cast<StandInLuaRuntime*>(host.MenuState());
 }
+
+LuaRuntimeLookupFn s_RuntimeLookup = nullptr;
+
+// temporaries(): how many runtime handles are waiting for the next cycle.
+int ScriptTemporaries(lua_State* L)
+{
+    auto* runtime = static_cast<StandInLuaRuntime*>(s_RuntimeLookup(L));
+    runtime->BindState(L);
+    runtime->PushNumber(double(runtime->TemporaryCount()));
+    return 1;
+}
 } // namespace
 
 TEST_F(MenuTest, AFrameRunsTheThinkHookThenTheMenuHostThenTheContentCheck)
@@ -48,11 +59,15 @@ TEST_F(MenuTest, AFrameCyclesTheStateFirst)
     Start();
     StandInLuaRuntime* runtime = MenuRuntime(*host);
     ASSERT_NE(runtime, nullptr);
-    // A temporary handle lives until the state's next cycle.
+    s_RuntimeLookup = host->luaService.GetRuntimeLookup();
+    runtime->GlobalTable()->SetMemberFunction("temporaries", ScriptTemporaries);
+    ASSERT_TRUE(host->RunLua("hook.Add('Think', 'temporaries', function() seen = temporaries() end)"));
+    // A temporary handle lives until the state's next cycle, which comes
+    // before the frame's "Think" hook.
     ASSERT_NE(runtime->NewObject(), nullptr);
     ASSERT_GT(runtime->TemporaryCount(), 0u);
     host->Frame();
-    EXPECT_EQ(runtime->TemporaryCount(), 0u);
+    EXPECT_EQ(host->Eval("seen"), "0");
 }
 
 TEST_F(MenuTest, AMenuWithoutHookStopsTheFrameAfterTheTimers)

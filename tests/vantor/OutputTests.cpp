@@ -332,21 +332,24 @@ TEST( Platform, Time )
 
 TEST( Platform, StartProcessWaitsForItsOwnChild )
 {
-	// Another child of the process that is still running must not be the one
-	// reported.
+	// Another child of the process that has already ended and waits to be
+	// reaped must be neither reaped nor reported: a wait for any child would
+	// take it first.
 	pid_t other = fork();
 	ASSERT_GE( other, 0 );
-	if ( other == 0 )
-	{
-		pause();
-		_exit( 0 );
-	}
+	if ( other == 0 ) _exit( 5 );
+	siginfo_t info = {};
+	ASSERT_EQ( waitid( P_PID, (id_t) other, &info, WEXITED | WNOWAIT ), 0 );
 
 	int pid = Platform::StartProcess( "/bin/true", true );
 	EXPECT_GT( pid, 0 );
 	EXPECT_NE( pid, other );
 	// Reaped: nothing of it is left to wait for.
 	EXPECT_EQ( waitpid( (pid_t) pid, nullptr, WNOHANG ), -1 );
+	// The other child is still there for its owner.
+	int otherStatus = 0;
+	EXPECT_EQ( waitpid( other, &otherStatus, 0 ), other );
+	EXPECT_TRUE( WIFEXITED( otherStatus ) && WEXITSTATUS( otherStatus ) == 5 );
 
 	// A program that cannot be started ends the child at once.
 	int bad = Platform::StartProcess( "/nonexistent/program", false );
@@ -355,9 +358,6 @@ TEST( Platform, StartProcessWaitsForItsOwnChild )
 	ASSERT_EQ( waitpid( (pid_t) bad, &status, 0 ), bad );
 	EXPECT_TRUE( WIFEXITED( status ) );
 	EXPECT_EQ( WEXITSTATUS( status ), 127 );
-
-	kill( other, SIGKILL );
-	waitpid( other, nullptr, 0 );
 }
 
 TEST( Platform, OpenUrlRunsTheOpenerInAChild )

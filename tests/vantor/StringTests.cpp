@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include "RunCommand.h"
 
 namespace S = Vantor::String;
 namespace F = Vantor::String::Format;
@@ -29,6 +31,30 @@ TEST( Format, PrintIsCutAt4095 )
 	EXPECT_EQ( wout, wbig.substr( 0, 4095 ) );
 
 	EXPECT_EQ( F::Print( L"%d-%ls", 7, L"w" ), L"7-w" );
+}
+
+TEST( Format, InvalidSequencesBetweenNarrowAndWide )
+{
+	// A conversion that fails on an invalid sequence gives at most what was
+	// formatted before it, never what an earlier call left in the buffer.
+	const char* saved = setlocale( LC_CTYPE, nullptr );
+	std::string savedLocale = saved ? saved : "C";
+	setlocale( LC_CTYPE, "C.UTF-8" );
+
+	F::Print( L"%ls", std::wstring( 5000, L'y' ).c_str() );
+	std::wstring w = F::Print( L"ab%s", "\xc3\xa9\xff\xfe" );
+	EXPECT_EQ( w.compare( 0, 2, L"ab" ), 0 );
+	EXPECT_LE( w.size(), 3u );
+	EXPECT_EQ( w.find( L'y' ), std::wstring::npos );
+	EXPECT_EQ( F::Print( L"%s", "\xc3\xa9" ), L"\u00e9" ) << "a valid sequence converts";
+
+	F::Print( "%s", std::string( 5000, 'x' ).c_str() );
+	std::string n = F::Print( "ab%ls", L"\xd800" );
+	EXPECT_LE( n.size(), 2u );
+	EXPECT_EQ( n.find( 'x' ), std::string::npos );
+	EXPECT_EQ( F::Print( "%ls", L"\u00e9" ), "\xc3\xa9" );
+
+	setlocale( LC_CTYPE, savedLocale.c_str() );
 }
 
 TEST( Format, ResultsAreCopies )
@@ -262,8 +288,12 @@ TEST( String, ToCharBuffer )
 TEST( StringDeathTest, ToCharBufferOverflowEndsTheProcess )
 {
 	char buf[5];
-	EXPECT_EXIT( S::ToCharBuffer( "hello", buf, sizeof( buf ) ), testing::ExitedWithCode( EXIT_FAILURE ),
-				 "" );
+	auto child = [&] {
+		// The report goes to standard output; the death test reads standard error.
+		dup2( STDERR_FILENO, STDOUT_FILENO );
+		S::ToCharBuffer( "hello", buf, sizeof( buf ) );
+	};
+	EXPECT_EXIT( child(), testing::ExitedWithCode( EXIT_FAILURE ), "Error:\n\nToCharBuffer overflow!\n\n" );
 }
 
 //
@@ -436,6 +466,10 @@ TEST( Base64, DecodeErrorsKeepWhatWasDecoded )
 		{ "YWI", "ab" },				// no padding needed
 		{ "YW Jj\n", "abc" },			// white space skipped
 		{ "YWJj!YWJj", "abc" },			// stops at the bad character
+		{ "YW!", "a" },					// two characters before it already give a byte
+		{ "YWJ!", "ab" },				// three give two
+		{ "YWJjY W!Jj", "abca" },		// also when white space stands inside the group
+		{ "YWJjY!", "abc" },			// one character gives nothing
 		{ "Y", "" },					// one character: a length error
 		{ "YWJjY", "abc" },				// a trailing single character
 		{ "YWJj=YWJj", "abc" },			// '=' first in a group ends decoding
@@ -464,18 +498,6 @@ TEST( Base64, ErrorClasses )
 	EXPECT_STREQ( rt.what(), "base64 decode error" );
 }
 
-static std::string RunCommand( const std::string& cmd )
-{
-	std::string out;
-	FILE* p = popen( cmd.c_str(), "r" );
-	if ( !p ) return out;
-	char buf[4096];
-	size_t n;
-	while ( ( n = fread( buf, 1, sizeof( buf ), p ) ) > 0 )
-		out.append( buf, n );
-	pclose( p );
-	return out;
-}
 
 TEST( Base64, MatchesTheBase64Command )
 {

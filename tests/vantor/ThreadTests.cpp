@@ -286,6 +286,40 @@ TEST( ThreadDeathTest, FailedCreationIsReported )
 	};
 	EXPECT_EXIT( child(), testing::ExitedWithCode( 42 ), "" );
 }
+
+TEST( ThreadDeathTest, DetachedThreadsGiveBackTheirStacks )
+{
+	// A finished thread that was neither joined nor detached keeps its stack,
+	// while a detached one gives it back for the next thread. With room for
+	// only a few stacks, many detached starts one after the other must all
+	// succeed.
+	GTEST_FLAG_SET( death_test_style, "threadsafe" );
+	auto child = [] {
+		const int baseline = ThreadCount();
+		struct rlimit rl = { 1, 1 };
+		getrlimit( RLIMIT_AS, &rl );
+		std::ifstream f( "/proc/self/statm" );
+		unsigned long pages = 0;
+		f >> pages;
+		rl.rlim_cur = pages * (unsigned long) sysconf( _SC_PAGESIZE ) + 64ul * 1024 * 1024;
+		setrlimit( RLIMIT_AS, &rl );
+
+		struct Job : Thread
+		{
+			std::atomic<bool> m_bDone{ false };
+			void Run() override { m_bDone = true; }
+		};
+		for ( int i = 0; i < 40; i++ )
+		{
+			// Left alive on purpose: the child ends with _exit.
+			Job* j = new Job;
+			if ( !j->StartInThreadAndDetatch() ) _exit( 1 );
+			if ( !WaitFor( [&] { return j->m_bDone.load() && ThreadCount() == baseline; } ) ) _exit( 2 );
+		}
+		_exit( 42 );
+	};
+	EXPECT_EXIT( child(), testing::ExitedWithCode( 42 ), "" );
+}
 #endif
 
 TEST( TinyThread, IdsAndJoin )

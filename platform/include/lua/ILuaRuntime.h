@@ -27,8 +27,9 @@
 //   stays on the stack (or is otherwise held). ToString converts a number in
 //   place, so copy keys before converting them during Next.
 // - Every entry into the VM (the call family, RunScriptFile, RunCode,
-//   RequireModule) restores the bound thread afterwards; Cycle rebinds the
-//   main thread.
+//   RequireModule, and the operations that may run metamethods or
+//   finalisers) restores the bound thread afterwards; Cycle rebinds the main
+//   thread.
 #pragma once
 
 #include <cstdarg>
@@ -245,7 +246,8 @@ public:
     virtual const char* CurrentCodeLocation() = 0;
     // Level 0 is the running function; false when the level does not exist.
     virtual bool GetStack(int level, LuaDebugRecord* record) = 0;
-    // what as Lua's getinfo ("Slnu"); the record's texts stay valid while the
+    // what as Lua's getinfo ("Slnu") for the level GetStack put in the record
+    // (false when it holds none); the record's texts stay valid while the
     // record does.
     virtual bool GetInfo(const char* what, LuaDebugRecord* record) = 0;
 

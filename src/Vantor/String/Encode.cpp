@@ -67,6 +67,13 @@ namespace
 		int iHave = 0;
 		size_t i = 0;
 
+		// The bytes that the characters of an unfinished group already give:
+		// two characters one byte, three characters two.
+		auto FinishPartialGroup = [&]() {
+			if ( iHave >= 2 ) *o++ = (char) ( ( iGroup[0] << 2 ) | ( iGroup[1] >> 4 ) );
+			if ( iHave == 3 ) *o++ = (char) ( ( ( iGroup[1] & 0x0F ) << 4 ) | ( iGroup[2] >> 2 ) );
+		};
+
 		while ( i < n )
 		{
 			// Whole groups of four alphabet characters go in one step.
@@ -96,6 +103,8 @@ namespace
 					if ( iHave == 1 ) throw stlencoders::invalid_length();
 					break;
 				}
+				// What was decoded before the bad character stays.
+				FinishPartialGroup();
 				throw stlencoders::invalid_character();
 			}
 
@@ -110,8 +119,7 @@ namespace
 		}
 
 		if ( iHave == 1 ) throw stlencoders::invalid_length();
-		if ( iHave >= 2 ) *o++ = (char) ( ( iGroup[0] << 2 ) | ( iGroup[1] >> 4 ) );
-		if ( iHave == 3 ) *o++ = (char) ( ( ( iGroup[1] & 0x0F ) << 4 ) | ( iGroup[2] >> 2 ) );
+		FinishPartialGroup();
 	}
 }
 

@@ -173,6 +173,9 @@ private:
             StressCollect();
     }
     void StressCollect();
+    // Pushes one of the runtime's own registry tables (made anew when a
+    // script replaced it).
+    void PushOwnTable(int reference);
     int ClassIdOfUserdata(int absPosition);
     void ReadMetatableRegistry(int table, int key);
 

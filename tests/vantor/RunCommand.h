@@ -1,0 +1,18 @@
+// Runs a shell command of the test's own making and returns what it printed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+inline std::string RunCommand( const std::string& cmd )
+{
+	std::string out;
+	FILE* p = popen( cmd.c_str(), "r" );
+	if ( !p ) return out;
+	char buf[4096];
+	size_t n;
+	while ( ( n = fread( buf, 1, sizeof( buf ), p ) ) > 0 )
+		out.append( buf, n );
+	pclose( p );
+	return out;
+}
