@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "../support/TempDir.h"
 #include "standin/Engine.h"
 #include "standin/Tier0Control.h"
 #include "tier1/convar.h"
