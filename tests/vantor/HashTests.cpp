@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
-#include "RunCommand.h"
+#include "../support/RunCommand.h"
 
 namespace H = Vantor::Hasher;
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-#include "RunCommand.h"
+#include "../support/RunCommand.h"
 
 namespace S = Vantor::String;
 namespace F = Vantor::String::Format;
