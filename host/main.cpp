@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/Host.h"
+#include "standin/Tier0Control.h"
 
 namespace
 {
@@ -66,6 +67,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Nothing here reads the stand-ins' call log; kept on, it would grow
+    // with every frame for as long as the program runs.
+    StandIn::SetCallLogging(false);
     Harness::Host::SetCommandLine(engineSwitches);
     Harness::Host host(gameDir);
 

@@ -147,7 +147,7 @@ static void LzmaExtractToFile_Ours( benchmark::State& state )
 {
 	const Bytes& raw = Mixed();
 	static const Bytes block = OurBlock( raw );
-	testdata::TempDir dir;
+	TempDir dir;
 	for ( auto _ : state )
 		if ( !Vantor::Compression::LZMA::ExtractToFile( block.data(), (unsigned) block.size(), dir.File( "out" ) ) )
 			state.SkipWithError( "extract" );

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -91,3 +92,56 @@ static void Json_TreeExportOnly( benchmark::State& state )
 	}
 }
 BENCHMARK( Json_TreeExportOnly )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+// The reader alone, with a handler that keeps nothing: the share of both sides
+// above that goes to the parse itself.
+static void Json_ReaderOnly( benchmark::State& state )
+{
+	const std::string& doc = Document();
+	for ( auto _ : state )
+	{
+		rapidjson::BaseReaderHandler<> handler;
+		rapidjson::Reader reader;
+		rapidjson::StringStream stream( doc.c_str() );
+		reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>( stream, handler );
+		benchmark::DoNotOptimize( &reader );
+	}
+	state.SetBytesProcessed( (int64_t) ( state.iterations() * doc.size() ) );
+}
+BENCHMARK( Json_ReaderOnly )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+// A tree of the document's shape made with the typed adders and destroyed,
+// without any JSON.
+static void Tree_BuildAndDestroy( benchmark::State& state )
+{
+	for ( auto _ : state )
+	{
+		Vantor::Data::Tree tree;
+		Vantor::Data::Tree& items = tree.AddChild();
+		items.m_strName = "items";
+		for ( int i = 0; i < 12000; i++ )
+		{
+			Vantor::Data::Tree& item = items.AddChild();
+			item.AddChildDouble( "id", i );
+			item.AddChildString( "name", "item number " + std::to_string( i ) );
+			item.AddChildBool( "enabled", i % 2 );
+			item.AddChildDouble( "score", i / 100.0 );
+			Vantor::Data::Tree& tags = item.AddChild();
+			tags.m_strName = "tags";
+			tags.AddChildString( "", "a" );
+			tags.AddChildString( "", "bb" );
+			tags.AddChildString( "", "ccc" );
+			Vantor::Data::Tree& pos = item.AddChild();
+			pos.m_strName = "pos";
+			pos.AddChildDouble( "x", i % 1000 );
+			pos.AddChildDouble( "y", i % 997 );
+			Vantor::Data::Tree& z = pos.AddChild();
+			z.m_strName = "z";
+			z.m_iType = Vantor::Data::Types::Null;
+		}
+		tree.AddChildString( "title", "benchmark" );
+		tree.AddChildDouble( "version", 3 );
+		benchmark::DoNotOptimize( &tree );
+	}
+}
+BENCHMARK( Tree_BuildAndDestroy )->Unit( benchmark::kMillisecond )->UseRealTime();

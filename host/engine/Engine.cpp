@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <strings.h>
 
 #include "standin/Tier0Control.h"
 #include "tier0/platform.h"
@@ -28,6 +29,12 @@ std::string Lower(const std::string& text)
 const char* Show(const char* text)
 {
     return text ? text : "null";
+}
+
+// A localisation token as stored: without its "#", in lower case.
+std::string TokenKey(const char* token)
+{
+    return Lower(token[0] == '#' ? token + 1 : token);
 }
 } // namespace
 
@@ -259,8 +266,7 @@ const wchar_t* Localize::Find(const char* token)
 {
     if (!token)
         return nullptr;
-    std::string key = Lower(token[0] == '#' ? token + 1 : token);
-    auto it = m_Strings.find(key);
+    auto it = m_Strings.find(TokenKey(token));
     return it == m_Strings.end() ? nullptr : it->second.c_str();
 }
 
@@ -268,8 +274,7 @@ void Localize::AddString(const char* token, const wchar_t* text, const char*)
 {
     if (!token)
         return;
-    std::string key = Lower(token[0] == '#' ? token + 1 : token);
-    m_Strings[key] = text ? text : L"";
+    m_Strings[TokenKey(token)] = text ? text : L"";
 }
 
 // ---- engine client ------------------------------------------------------------
@@ -386,26 +391,21 @@ const char* EngineClient::GetBindingForKey(ButtonCode_t code)
 
 const char* EngineClient::LookupBinding(const char* binding)
 {
-    if (!binding)
-        return nullptr;
-    for (const auto& entry : bindings)
-    {
-        if (entry.second.find(binding) != std::string::npos)
-        {
-            m_Binding = "KEY_" + std::to_string(entry.first);
-            return m_Binding.c_str();
-        }
-    }
-    return nullptr;
+    return KeyBoundTo(binding, false);
 }
 
 const char* EngineClient::LookupBindingExact(const char* binding)
+{
+    return KeyBoundTo(binding, true);
+}
+
+const char* EngineClient::KeyBoundTo(const char* binding, bool exact)
 {
     if (!binding)
         return nullptr;
     for (const auto& entry : bindings)
     {
-        if (entry.second == binding)
+        if (exact ? entry.second == binding : entry.second.find(binding) != std::string::npos)
         {
             m_Binding = "KEY_" + std::to_string(entry.first);
             return m_Binding.c_str();
@@ -539,7 +539,6 @@ void* Engine::Lookup(const char* name) const
     if (!name)
         return nullptr;
     Engine* self = const_cast<Engine*>(this);
-    const std::string key = Lower(name);
     struct Entry
     {
         const char* name;
@@ -566,7 +565,7 @@ void* Engine::Lookup(const char* name) const
         {"VEngineClientStringTable001", static_cast<INetworkStringTableContainer*>(&self->stringTables)},
     };
     for (const Entry& e : entries)
-        if (Lower(e.name) == key)
+        if (strcasecmp(e.name, name) == 0)
             return e.object;
     return nullptr;
 }

@@ -61,7 +61,8 @@ struct CallLogState
 {
     std::mutex mutex;
     std::vector<std::string> entries;
-    bool enabled = true;
+    // Written under the mutex; read without it only to skip formatting.
+    std::atomic<bool> enabled{true};
 };
 
 CallLogState& Log()
@@ -163,6 +164,8 @@ void LogCall(const std::string& entry)
 
 void LogCallf(const char* format, ...)
 {
+    if (!Log().enabled.load(std::memory_order_relaxed))
+        return;
     char buffer[1024];
     va_list args;
     va_start(args, format);

@@ -16,6 +16,18 @@ namespace
 ConCommandBase* s_pModuleList = nullptr;
 // The registry that ConVar_Register used; objects made later join it at once.
 ICvar* s_pModuleRegistry = nullptr;
+
+// A variable's integer value: saturated, so huge values stay defined.
+int SaturatedInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return 2147483647;
+    if (value <= -2147483648.0f)
+        return -2147483647 - 1;
+    return int(value);
+}
 } // namespace
 
 // Access to the private list link for the list helpers below.
@@ -201,7 +213,7 @@ void ConVar::Create(const char* defaultValue, bool hasMin, float minValue, bool 
         m_Callbacks[m_nCallbacks++] = callback;
     m_strValue = m_strDefault;
     m_fValue = float(atof(m_strValue.c_str()));
-    m_nValue = int(m_fValue);
+    m_nValue = SaturatedInt(m_fValue);
     float clamped = m_fValue;
     if (ClampValue(clamped))
     {
@@ -209,7 +221,7 @@ void ConVar::Create(const char* defaultValue, bool hasMin, float minValue, bool 
         snprintf(text, sizeof(text), "%f", clamped);
         m_strValue = text;
         m_fValue = clamped;
-        m_nValue = int(clamped);
+        m_nValue = SaturatedInt(clamped);
     }
     RegisterIfLate(this);
 }
@@ -255,17 +267,7 @@ void ConVar::ChangeValue(const std::string& text, float floatValue, const int* i
     float oldFloat = m_fValue;
     m_strValue = text;
     m_fValue = floatValue;
-    // Saturate on the way to int so huge values stay defined.
-    if (std::isnan(floatValue))
-        m_nValue = 0;
-    else if (floatValue >= 2147483647.0f)
-        m_nValue = 2147483647;
-    else if (floatValue <= -2147483648.0f)
-        m_nValue = -2147483647 - 1;
-    else
-        m_nValue = int(floatValue);
-    if (intValue)
-        m_nValue = *intValue;
+    m_nValue = intValue ? *intValue : SaturatedInt(floatValue);
     if (oldText == m_strValue)
         return;
     // Callbacks may change the variable again; iterate over a copy.

@@ -61,7 +61,7 @@ namespace
 
 TEST( ExtractionJob, LzmaWritesTheFileWithRisingProgress )
 {
-	testdata::TempDir dir;
+	TempDir dir;
 	Bytes raw = testdata::Text( 3 << 19, 21 );
 	Bytes block = LzmaBlock( raw );
 
@@ -80,7 +80,7 @@ TEST( ExtractionJob, LzmaWritesTheFileWithRisingProgress )
 
 TEST( ExtractionJob, LzmaFailures )
 {
-	testdata::TempDir dir;
+	TempDir dir;
 	Bytes raw = testdata::Text( 400000, 22 );
 	Bytes block = LzmaBlock( raw );
 	Bytes truncated( block.begin(), block.begin() + (long) block.size() / 2 );
@@ -113,7 +113,7 @@ TEST( ExtractionJob, LzmaFailures )
 
 TEST( ExtractionJob, ManyJobsAtOnce )
 {
-	testdata::TempDir dir;
+	TempDir dir;
 	std::vector<Bytes> raws;
 	std::vector<Compression::Job*> jobs;
 	for ( int i = 0; i < 8; i++ )
@@ -137,7 +137,7 @@ TEST( ExtractionJob, ManyJobsAtOnce )
 
 TEST( ExtractionJob, FastLz )
 {
-	testdata::TempDir dir;
+	TempDir dir;
 	Bytes raw = testdata::Text( 300000, 23 );
 	Bytes packed = FastLzStream( raw );
 
@@ -170,7 +170,7 @@ TEST( ExtractionJob, FastLz )
 
 TEST( ExtractionJob, WritesCutShortFail )
 {
-	testdata::TempDir dir;
+	TempDir dir;
 	Bytes raw = testdata::Random( 1 << 20, 24 );
 	Bytes block = LzmaBlock( raw );
 	Bytes packed = FastLzStream( raw );

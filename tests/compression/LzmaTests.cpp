@@ -132,7 +132,7 @@ TEST( Lzma, WritesAndReadsAtTheBufferPosition )
 class LzmaExternal : public ::testing::Test
 {
 protected:
-	testdata::TempDir dir;
+	TempDir dir;
 	const Bytes raw = testdata::Mixed( 300000, 17 );
 };
 
@@ -205,7 +205,7 @@ TEST( Lzma, RejectedBlocks )
 		{ "13 bytes", thirteen }, { "properties byte 225", props225 }, { "dictionary 4095", dict4095 },
 		{ "truncated stream", truncated }, { "one stream byte", streamOnly }, { "stream not starting with 0", badFirstStreamByte },
 	};
-	testdata::TempDir dir;
+	TempDir dir;
 	for ( const Case& c : cases )
 	{
 		SCOPED_TRACE( c.what );
@@ -268,7 +268,7 @@ TEST( Lzma, LimitAndDeclaredSizes )
 
 TEST( Lzma, ExtractToFileStreamsWithProgress )
 {
-	testdata::TempDir dir;
+	TempDir dir;
 	Bytes raw = testdata::Mixed( 2 << 20, 12 );
 	Bytes block = Compress( raw );
 
@@ -295,7 +295,7 @@ TEST( Lzma, ExtractToFileStreamsWithProgress )
 
 TEST( Lzma, ExtractToFileThatCannotBeWritten )
 {
-	testdata::TempDir dir;
+	TempDir dir;
 	Bytes raw = testdata::Random( 1 << 20, 13 );
 	Bytes block = Compress( raw );
 

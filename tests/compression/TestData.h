@@ -1,6 +1,7 @@
 #pragma once
 
-// Small helpers shared by the compression tests: files, sample data, commands.
+// Small helpers shared by the compression tests: files, sample data, commands
+// (and the tests' temporary folder).
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "../support/TempDir.h"
 
 namespace testdata
 {
@@ -77,28 +80,6 @@ namespace testdata
 		out.resize( n );
 		return out;
 	}
-
-	// A private folder under the system temp folder, removed with its files.
-	class TempDir
-	{
-	public:
-		TempDir()
-		{
-			char templ[] = "/tmp/foyer-test-XXXXXX";
-			const char* p = mkdtemp( templ );
-			m_path = p ? p : "/tmp";
-		}
-		~TempDir()
-		{
-			std::string cmd = "rm -rf '" + m_path + "'";
-			if ( m_path != "/tmp" ) (void) std::system( cmd.c_str() );
-		}
-		std::string File( const std::string& name ) const { return m_path + "/" + name; }
-		const std::string& Path() const { return m_path; }
-
-	private:
-		std::string m_path;
-	};
 
 	// Runs a shell command; true when it exited with status 0.
 	inline bool Run( const std::string& cmd )

@@ -28,7 +28,7 @@ extern "C" int pthread_create( pthread_t* thread, const pthread_attr_t* attr, vo
 
 TEST( ExtractionJobStart, FailedThreadEndsTheJob )
 {
-	testdata::TempDir dir;
+	TempDir dir;
 	testdata::Bytes raw = testdata::Text( 10000, 5 );
 	Vantor::AutoBuffer block( 32 );
 	ASSERT_TRUE( Vantor::Compression::LZMA::Compress( raw.data(), (unsigned) raw.size(), block, 5, 65536 ) );

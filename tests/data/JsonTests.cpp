@@ -5,12 +5,15 @@
 #include "Vantor/Data/Tree.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cmath>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <set>
 
 using Vantor::Data::Tree;
@@ -139,6 +142,9 @@ TEST( Json, ExportMapping )
 	mixed.AddChildInt( "", 3 );
 	mixed.AddChildInt( "", 4 );
 	EXPECT_EQ( Export( mixed ), "{\"_1_\":1,\"x\":2,\"_2_\":3,\"_3_\":4}" );
+	for ( int i = 5; i <= 12; i++ ) mixed.AddChildInt( "", i );
+	EXPECT_EQ( Export( mixed ), "{\"_1_\":1,\"x\":2,\"_2_\":3,\"_3_\":4,\"_4_\":5,\"_5_\":6,\"_6_\":7,\"_7_\":8,\"_8_\":9,"
+							   "\"_9_\":10,\"_10_\":11,\"_11_\":12}" );
 
 	EXPECT_EQ( Export( Tree() ), "[]" );
 	Tree withEmpty;
@@ -164,6 +170,46 @@ TEST( Json, ExportMapping )
 	Tree leafy;
 	leafy.AddChildInt( "n", 5 ).AddChildInt( "inner", 6 );
 	EXPECT_EQ( Export( leafy ), "{\"n\":{\"inner\":6}}" );
+}
+
+TEST( Json, NumberLeavesAreWrittenAsTheWriterWritesTheirValue )
+{
+	// Every number leaf is written as RapidJSON writes the value its text reads
+	// as (float texts narrowed first), whatever shape the text has.
+	std::vector<std::string> texts = { "0", "-0", "1", "-1", "7", "10", "100000", "16777216", "16777217", "9999999",
+		"99999999", "123456789012345", "999999999999999", "-999999999999999", "1000000000000000", "9007199254740992",
+		"9007199254740993", "12345678901234567890", "007", "-007", "00", "+5", "5.", "5.0", "1e5", "1E5", "0x10", " 5",
+		"5 ", "-", "", "--1", "1-", "0.5", "-0.0", "123.45", "0.10000000000000001", "1e-7", "4.9406564584124654e-324" };
+	std::mt19937_64 rng( 11 );
+	for ( int digits = 1; digits <= 17; digits++ )
+	{
+		for ( int i = 0; i < 200; i++ )
+		{
+			std::string t = ( i % 2 ) ? "-" : "";
+			t += char( '1' + rng() % 9 );
+			for ( int d = 1; d < digits; d++ ) t += char( '0' + rng() % 10 );
+			texts.push_back( t );
+		}
+	}
+
+	for ( uint8_t type : { Types::Double, Types::Float } )
+	{
+		Tree tree;
+		rapidjson::StringBuffer buffer;
+		rapidjson::Writer<rapidjson::StringBuffer> writer( buffer );
+		writer.StartArray();
+		for ( const std::string& t : texts )
+		{
+			Tree& leaf = tree.AddChild();
+			leaf.m_iType = type;
+			leaf.m_strValue = t;
+			double value = t.empty() ? 0 : std::strtod( t.c_str(), nullptr );
+			if ( type == Types::Float ) value = (float) value;
+			writer.Double( value );
+		}
+		writer.EndArray();
+		EXPECT_EQ( Export( tree ), buffer.GetString() ) << "type " << int( type );
+	}
 }
 
 TEST( Json, NonFiniteNumbersBecomeNull )

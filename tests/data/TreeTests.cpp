@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <vector>
+
 using Vantor::Data::Tree;
 namespace Types = Vantor::Data::Types;
 
@@ -50,6 +57,39 @@ TEST( DataTree, TypedAdders )
 	EXPECT_FALSE( Vantor::Data::Value<bool>::FromText( "" ) );
 	EXPECT_FALSE( Vantor::Data::Value<bool>::FromText( "no" ) );
 	EXPECT_TRUE( Vantor::Data::Value<bool>::FromText( "x" ) );
+}
+
+TEST( DataTree, DoubleTextIsPrintfG17 )
+{
+	// The double text is exactly what "%.17g" prints, for values of every size.
+	std::vector<double> values = { 0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 1e-4, -1e-4, 9.9999999999999991e-5, 1e17, 1e16, 1e15,
+		9007199254740992.0, 9007199254740993.0, 9007199254740994.0, 99999999999999984.0, 99999999999999999.0,
+		123.45, 0.30000000000000004, 2.98023223876953125e-8, 1.52587890625e-5, 5e-324, 2.2250738585072014e-308,
+		std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+		std::nan( "" ) };
+	for ( double v : { 1e-4, 1e17, 1e16, 1.0, 0.001, 1e5 } )
+	{
+		values.push_back( std::nextafter( v, 0.0 ) );
+		values.push_back( std::nextafter( v, 1e300 ) );
+	}
+	std::mt19937_64 rng( 3 );
+	for ( int i = 0; i < 100000; i++ )
+	{
+		values.push_back( std::bit_cast<double>( rng() ) ); // any size
+		// Everyday sizes, where most numbers are.
+		double mag = std::ldexp( 1.0 + double( rng() >> 12 ) / 4503599627370496.0, int( rng() % 70 ) - 15 );
+		values.push_back( ( rng() & 1 ) ? -mag : mag );
+		values.push_back( double( int64_t( rng() % 2000001 ) - 1000000 ) / 100.0 );
+		// Exactly halfway cases at the 18th digit: small odd multiples of powers of two.
+		values.push_back( std::ldexp( double( ( rng() % 4096 ) | 1 ), -int( rng() % 60 ) ) );
+	}
+	for ( double v : values )
+	{
+		if ( std::isnan( v ) ) continue;
+		char expected[64];
+		snprintf( expected, sizeof( expected ), "%.17g", v );
+		ASSERT_EQ( Vantor::Data::Value<double>::ToText( v ), expected ) << std::bit_cast<uint64_t>( v );
+	}
 }
 
 TEST( DataTree, OrderDuplicatesAndStableReferences )

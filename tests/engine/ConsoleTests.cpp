@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "../support/TempDir.h"
 #include "standin/Engine.h"
 #include "standin/Tier0Control.h"
 #include "tier1/convar.h"
@@ -114,6 +114,31 @@ TEST(ConVarValues, TextFloatIntBoundsAndRevert)
     EXPECT_STREQ(var.GetDefault(), "2.5");
     var.SetValue(true);
     EXPECT_TRUE(var.GetBool());
+}
+
+TEST(ConVarValues, OutOfRangeTextsGiveSaturatedIntegers)
+{
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"1e20", 2147483647},
+        {"-1e20", -2147483647 - 1},
+        {"nan", 0},
+        {"-7.9", -7},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        // As a default value and as a value set later.
+        ConVar fromDefault("test_saturated_default", c.text, 0);
+        EXPECT_EQ(fromDefault.GetInt(), c.expected);
+        ConVar set("test_saturated_set", "0", 0);
+        set.SetValue(c.text);
+        EXPECT_EQ(set.GetInt(), c.expected);
+    }
 }
 
 class ConsoleRegistryTest : public ::testing::Test

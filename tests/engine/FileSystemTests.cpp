@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "TempDir.h"
+#include "../support/TempDir.h"
 #include "standin/Engine.h"
 #include "standin/Tier0Control.h"
 
@@ -71,7 +71,7 @@ TEST_F(FileSystemTest, PathIdsMapToFoldersUnderTheGameFolder)
 
     char full[512];
     ASSERT_NE(fs.RelativePathToFullPath("cfg/config.cfg", "MOD", full, sizeof(full)), nullptr);
-    EXPECT_EQ(std::string(full), dir / "cfg/config.cfg");
+    EXPECT_EQ(std::string(full), dir.File("cfg/config.cfg"));
     char rel[512];
     ASSERT_TRUE(fs.FullPathToRelativePath(full, "MOD", rel, sizeof(rel)));
     EXPECT_STREQ(rel, "cfg/config.cfg");
@@ -106,7 +106,7 @@ TEST_F(FileSystemTest, WritesCreateFoldersAndHonourReadOnlyFiles)
     EXPECT_FALSE(fs.SetFileWritable("cfg/missing.cfg", true, "MOD"));
 
     // A file without its owner's write bit counts as read-only, and is fixed.
-    chmod((dir / "data/notes.txt").c_str(), 0444);
+    chmod(dir.File("data/notes.txt").c_str(), 0444);
     EXPECT_FALSE(fs.IsFileWritable("notes.txt", "DATA"));
     EXPECT_TRUE(fs.SetFileWritable("notes.txt", true, "DATA"));
     EXPECT_TRUE(fs.IsFileWritable("notes.txt", "DATA"));

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "GameUI/IGameUI.h"
-#include "TempDir.h"
+#include "../support/TempDir.h"
 #include "standin/Engine.h"
 #include "standin/Tier0Control.h"
 #include "tier1/icvar.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "TempDir.h"
+#include "../support/TempDir.h"
 #include "standin/Engine.h"
 #include "standin/Services.h"
 #include "standin/Steam.h"

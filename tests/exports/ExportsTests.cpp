@@ -11,25 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "../support/RunCommand.h"
+
 namespace
 {
-	std::string RunCommand( const std::string& cmd, int* pStatus )
-	{
-		std::string out;
-		FILE* p = popen( cmd.c_str(), "r" );
-		if ( !p )
-		{
-			*pStatus = -1;
-			return out;
-		}
-		char buf[4096];
-		size_t n;
-		while ( ( n = fread( buf, 1, sizeof( buf ), p ) ) > 0 )
-			out.append( buf, n );
-		*pStatus = pclose( p );
-		return out;
-	}
-
 	// Symbols that instrumented builds add on their own.
 	bool IsToolchainSymbol( const std::string& name )
 	{

@@ -25,10 +25,8 @@ void MenuTest::SetUp()
                   "(ctest does, or use --gtest_filter)";
     }
 
-    char folder[] = "/tmp/foyer-module-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    m_GameDir = folder;
-    fs::copy(FOYER_MODULE_TEST_CONTENT, m_GameDir, fs::copy_options::recursive);
+    m_pGameDir = std::make_unique<TempDir>();
+    fs::copy(FOYER_MODULE_TEST_CONTENT, GameDir(), fs::copy_options::recursive);
 
     StandIn::SetConsoleRecording(true);
     StandIn::ClearConsole();
@@ -45,30 +43,23 @@ void MenuTest::TearDown()
         ADD_FAILURE() << "call log:\n" << log;
     }
     host.reset();
-    if (!m_GameDir.empty())
-    {
-        std::error_code ignored;
-        fs::remove_all(m_GameDir, ignored);
-    }
+    m_pGameDir.reset();
 }
 
 void MenuTest::WriteGameFile(const std::string& relativePath, const std::string& contents)
 {
-    const fs::path path = fs::path(m_GameDir) / relativePath;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
+    m_pGameDir->Write(relativePath, contents);
 }
 
 void MenuTest::RemoveGameFile(const std::string& relativePath)
 {
-    fs::remove(fs::path(m_GameDir) / relativePath);
+    fs::remove(m_pGameDir->File(relativePath));
 }
 
 Harness::Host& MenuTest::MakeHost(const std::vector<std::string>& switches)
 {
     Harness::Host::SetCommandLine(switches);
-    host = std::make_unique<Harness::Host>(m_GameDir);
+    host = std::make_unique<Harness::Host>(GameDir());
     host->EnableScriptCallLog();
     std::string error;
     EXPECT_TRUE(host->LoadModule(&error)) << error;

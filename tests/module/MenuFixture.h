@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TempDir.h"
 #include "harness/Host.h"
 
 class MenuTest : public ::testing::Test
@@ -38,7 +39,7 @@ protected:
     // template's copy.
     void WriteGameFile(const std::string& relativePath, const std::string& contents);
     void RemoveGameFile(const std::string& relativePath);
-    const std::string& GameDir() const { return m_GameDir; }
+    const std::string& GameDir() const { return m_pGameDir->Path(); }
 
     // The engine over the game folder, with these engine switches, and the
     // module loaded; not yet initialised.
@@ -58,7 +59,7 @@ protected:
     std::unique_ptr<Harness::Host> host;
 
 private:
-    std::string m_GameDir;
+    std::unique_ptr<TempDir> m_pGameDir;
 };
 
 // Sets and restores an environment variable.

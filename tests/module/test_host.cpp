@@ -1,10 +1,9 @@
 // foyer-host as a person runs it.
 #include "MenuFixture.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
+
+#include "../support/RunCommand.h"
 
 namespace
 {
@@ -15,18 +14,10 @@ struct ProgramRun
 };
 
 // Runs a command line through the shell; stdout and stderr together.
-ProgramRun RunCommand(const std::string& command)
+ProgramRun RunProgram(const std::string& command)
 {
     ProgramRun run{-1, std::string()};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = RunCommand(command + " 2>&1", &run.status);
     return run;
 }
 
@@ -54,7 +45,7 @@ std::string SampleGame(const std::string& gameDir)
 
 TEST_F(MenuTest, FoyerHostRunsTheSampleMenuAndItsCode)
 {
-    const ProgramRun run = RunCommand(HostProgram() + " --game " + Quote(SampleGame(GameDir())) + " --frames 4 --run-lua " +
+    const ProgramRun run = RunProgram(HostProgram() + " --game " + Quote(SampleGame(GameDir())) + " --frames 4 --run-lua " +
                                Quote("print('run-lua sees ' .. VERSIONSTR)"));
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* line : {"Menu started\n", "  getupvalue:  removed\n", "run-lua sees 2024.06.01\n",
@@ -66,7 +57,7 @@ TEST_F(MenuTest, FoyerHostRunsTheSampleMenuAndItsCode)
 
 TEST_F(MenuTest, FoyerHostReportsCodeThatFails)
 {
-    const ProgramRun run = RunCommand(HostProgram() + " --game " + Quote(SampleGame(GameDir())) + " --frames 1 --run-lua " +
+    const ProgramRun run = RunProgram(HostProgram() + " --game " + Quote(SampleGame(GameDir())) + " --frames 1 --run-lua " +
                                Quote("error('bad code')"));
     EXPECT_NE(run.status, 0) << run.output;
 }
@@ -76,7 +67,7 @@ TEST_F(MenuTest, FoyerHostRefusesBadArguments)
     for (const char* arguments : {"", "--frames 3", "--game", "--game . --frames many", "--unknown"})
     {
         SCOPED_TRACE(arguments);
-        const ProgramRun run = RunCommand(HostProgram() + " " + arguments);
+        const ProgramRun run = RunProgram(HostProgram() + " " + arguments);
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find("usage: foyer-host"), std::string::npos) << run.output;
     }
@@ -97,7 +88,7 @@ TEST_F(MenuTest, FoyerHostFailsWithoutTheModule)
         else if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
             fs::create_symlink(entry.path(), folder / name);
     }
-    const ProgramRun run = RunCommand(Quote((folder / "foyer-host").string()) + " --game " + Quote(GameDir()));
+    const ProgramRun run = RunProgram(Quote((folder / "foyer-host").string()) + " --game " + Quote(GameDir()));
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("foyer-host: could not load the module"), std::string::npos) << run.output;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/TempDir.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,20 +19,7 @@ namespace File = Vantor::File;
 class FileTest : public testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		char tmpl[] = "/tmp/vantor_file_XXXXXX";
-		ASSERT_NE( mkdtemp( tmpl ), nullptr );
-		m_strRoot = tmpl;
-	}
-
-	void TearDown() override
-	{
-		std::string cmd = "rm -rf '" + m_strRoot + "'";
-		EXPECT_EQ( system( cmd.c_str() ), 0 );
-	}
-
-	std::string P( const std::string& name ) const { return m_strRoot + "/" + name; }
+	std::string P( const std::string& name ) const { return m_Dir.File( name ); }
 
 	void Put( const std::string& name, const std::string& data ) const
 	{
@@ -46,7 +35,8 @@ protected:
 		return l;
 	}
 
-	std::string m_strRoot;
+	TempDir m_Dir;
+	const std::string m_strRoot = m_Dir.Path();
 };
 
 TEST_F( FileTest, ExistsFolderSize )

@@ -11,21 +11,10 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include "../support/RunCommand.h"
 
 namespace H = Vantor::Hasher;
 
-static std::string RunCommand( const std::string& cmd )
-{
-	std::string out;
-	FILE* p = popen( cmd.c_str(), "r" );
-	if ( !p ) return out;
-	char buf[4096];
-	size_t n;
-	while ( ( n = fread( buf, 1, sizeof( buf ), p ) ) > 0 )
-		out.append( buf, n );
-	pclose( p );
-	return out;
-}
 
 // Inputs around the 8-byte CRC step and the 64-byte MD5 block and its
 // 56-byte padding boundary.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include "../support/RunCommand.h"
 
 namespace S = Vantor::String;
 namespace F = Vantor::String::Format;
@@ -497,18 +498,6 @@ TEST( Base64, ErrorClasses )
 	EXPECT_STREQ( rt.what(), "base64 decode error" );
 }
 
-static std::string RunCommand( const std::string& cmd )
-{
-	std::string out;
-	FILE* p = popen( cmd.c_str(), "r" );
-	if ( !p ) return out;
-	char buf[4096];
-	size_t n;
-	while ( ( n = fread( buf, 1, sizeof( buf ), p ) ) > 0 )
-		out.append( buf, n );
-	pclose( p );
-	return out;
-}
 
 TEST( Base64, MatchesTheBase64Command )
 {

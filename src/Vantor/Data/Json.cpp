@@ -9,7 +9,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace Vantor
@@ -23,12 +22,11 @@ namespace Vantor
 				rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
 			static_assert( PARSE_FLAGS == 164 );
 
-			// One work item of the reader's stack: the node being filled, whether it
-			// is an object (its children take the member keys) and its depth.
+			// One work item of the reader's stack: the node being filled and its
+			// depth.
 			struct JsonKV
 			{
 				Tree* pNode;
-				bool bObject;
 				int iDepth;
 			};
 
@@ -42,8 +40,8 @@ namespace Vantor
 			public:
 				explicit TreeBuilder( Tree& root ) : m_Root( root ) {}
 
-				bool Null() { return Leaf( Types::Null ); }
-				bool Bool( bool b ) { return Leaf( Types::Bool, b ? "true" : "false" ); }
+				bool Null() { return Leaf( Types::Null, "" ); }
+				bool Bool( bool b ) { return b ? Leaf( Types::Bool, "true" ) : Leaf( Types::Bool, "false" ); }
 				bool Int( int i ) { return Integer( i ); }
 				bool Uint( unsigned u ) { return Integer( u ); }
 				bool Int64( int64_t i ) { return Integer( i ); }
@@ -58,18 +56,21 @@ namespace Vantor
 					Tree* pChild = NewChild();
 					if ( !pChild ) return false;
 					pChild->m_iType = Types::String;
-					pChild->m_strValue.assign( str, iLength );
+					pChild->m_strValue.append( str, iLength );
 					return true;
 				}
 
+				// A member's child is made at its key, so the name goes straight
+				// into it; the value that follows fills that child.
 				bool Key( const char* str, rapidjson::SizeType iLength, bool )
 				{
-					m_strKey.assign( str, iLength );
+					m_pKeyed = &m_Stack.back().pNode->AddChild();
+					m_pKeyed->m_strName.append( str, iLength );
 					return true;
 				}
 
-				bool StartObject() { return Open( true ); }
-				bool StartArray() { return Open( false ); }
+				bool StartObject() { return Open(); }
+				bool StartArray() { return Open(); }
 				bool EndObject( rapidjson::SizeType ) { return Close(); }
 				bool EndArray( rapidjson::SizeType ) { return Close(); }
 
@@ -80,19 +81,22 @@ namespace Vantor
 
 				Tree* NewChild()
 				{
+					if ( m_pKeyed )
+					{
+						Tree* pChild = m_pKeyed;
+						m_pKeyed = nullptr;
+						return pChild;
+					}
 					if ( m_Stack.empty() ) return nullptr; // the root must be a container
-					JsonKV& top = m_Stack.back();
-					Tree& child = top.pNode->AddChild();
-					if ( top.bObject ) child.m_strName.swap( m_strKey );
-					return &child;
+					return &m_Stack.back().pNode->AddChild();
 				}
 
-				bool Leaf( uint8_t iType, const char* strValue = "" )
+				template <size_t N> bool Leaf( uint8_t iType, const char ( &strValue )[N] )
 				{
 					Tree* pChild = NewChild();
 					if ( !pChild ) return false;
 					pChild->m_iType = iType;
-					pChild->m_strValue = strValue;
+					pChild->m_strValue.append( strValue, N - 1 );
 					return true;
 				}
 
@@ -104,7 +108,7 @@ namespace Vantor
 					char buf[24];
 					auto result = std::to_chars( buf, buf + sizeof( buf ), i );
 					pChild->m_iType = Types::Double;
-					pChild->m_strValue.assign( buf, result.ptr );
+					pChild->m_strValue.append( buf, result.ptr );
 					return true;
 				}
 
@@ -117,19 +121,19 @@ namespace Vantor
 					return true;
 				}
 
-				bool Open( bool bObject )
+				bool Open()
 				{
 					if ( m_Stack.empty() )
 					{
 						if ( m_bDone ) return false;
-						m_Stack.push_back( JsonKV{ &m_Root, bObject, 1 } );
+						m_Stack.push_back( JsonKV{ &m_Root, 1 } );
 						return true;
 					}
 					int iDepth = m_Stack.back().iDepth + 1;
 					if ( iDepth > MaxDepth ) return false;
 					Tree* pChild = NewChild();
 					pChild->m_iType = Types::Branch;
-					m_Stack.push_back( JsonKV{ pChild, bObject, iDepth } );
+					m_Stack.push_back( JsonKV{ pChild, iDepth } );
 					return true;
 				}
 
@@ -142,7 +146,7 @@ namespace Vantor
 
 				Tree& m_Root;
 				std::vector<JsonKV> m_Stack;
-				std::string m_strKey;
+				Tree* m_pKeyed = nullptr; // made at its key, waiting for its value
 				bool m_bDone = false;
 			};
 
@@ -162,6 +166,32 @@ namespace Vantor
 				return true;
 			}
 
+			// A whole number of at most iMaxDigits digits in the form the tree's
+			// formatters give it (an optional '-', no leading zeros) is exact as a
+			// float or double, and its shortest form is those same digits: the
+			// writer would write them followed by ".0", so they are copied as they
+			// stand without reading the number and formatting it again.
+			template <typename Writer>
+			static bool WriteWhole( Writer& writer, const std::string& str, size_t iMaxDigits )
+			{
+				const char* p = str.data();
+				size_t iLength = str.size();
+				size_t iSign = ( iLength && p[0] == '-' ) ? 1 : 0;
+				size_t iDigits = iLength - iSign;
+				if ( iDigits == 0 || iDigits > iMaxDigits ) return false;
+				if ( p[iSign] == '0' && iDigits > 1 ) return false;
+				char buf[24];
+				for ( size_t i = 0; i < iLength; i++ )
+				{
+					if ( i >= iSign && ( p[i] < '0' || p[i] > '9' ) ) return false;
+					buf[i] = p[i];
+				}
+				buf[iLength] = '.';
+				buf[iLength + 1] = '0';
+				writer.RawValue( buf, iLength + 2, rapidjson::kNumberType );
+				return true;
+			}
+
 			template <typename Writer>
 			static void WriteLeaf( Writer& writer, const Tree& node )
 			{
@@ -170,6 +200,8 @@ namespace Vantor
 					case Types::Float:
 					case Types::Double:
 					{
+						// Up to 7 digits are exact as a float, up to 15 as a double.
+						if ( WriteWhole( writer, node.m_strValue, node.m_iType == Types::Float ? 7 : 15 ) ) break;
 						double fValue = node.m_iType == Types::Float ? (double) Value<float>::FromText( node.m_strValue )
 																	 : Value<double>::FromText( node.m_strValue );
 						// JSON has no infinities or NaN.
@@ -238,13 +270,19 @@ namespace Vantor
 					}
 
 					const Tree& child = *frame.it++;
+					// The next sibling is wanted once this child is written; fetch it
+					// from memory meanwhile.
+					if ( frame.it != frame.pNode->m_Children.end() ) __builtin_prefetch( &*frame.it );
 					if ( frame.bObject )
 					{
 						if ( child.m_strName.empty() )
 						{
+							// "_%i_" with the count of unnamed children so far.
 							char key[32];
-							int iLen = snprintf( key, sizeof( key ), "_%i_", ++frame.iUnnamed );
-							writer.Key( key, (rapidjson::SizeType) iLen );
+							key[0] = '_';
+							char* pEnd = std::to_chars( key + 1, key + sizeof( key ) - 1, ++frame.iUnnamed ).ptr;
+							*pEnd++ = '_';
+							writer.Key( key, (rapidjson::SizeType) ( pEnd - key ) );
 						}
 						else
 						{

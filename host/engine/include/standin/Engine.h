@@ -234,6 +234,9 @@ public:
     int demoTotalTicks = 0;
 
 private:
+    // The key ("KEY_<code>") whose command holds the text, or equals it.
+    const char* KeyBoundTo(const char* binding, bool exact);
+
     ConsoleRegistry& m_Console;
     bool m_bTrapping = false;
     bool m_bTrapped = false;
