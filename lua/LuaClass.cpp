@@ -111,10 +111,9 @@ void CLuaClass::LinkBaseClass()
 
 void* CLuaClass::Get(ILuaRuntime* lua, int position)
 {
-    bool hasType = false;
-    TypedUserData* block = lua->TypedUserdataAt(position, typeId, &hasType);
-    if (!hasType)
+    if (!lua->IsTypeAt(position, typeId))
         lua->TypeError(name, position);
+    TypedUserData* block = lua->ToUserdata(position);
     if (!block || !block->data || block->typeId != static_cast<uint8_t>(typeId))
         return nullptr;
     return block->data;

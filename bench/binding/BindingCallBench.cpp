@@ -65,10 +65,9 @@ int HandMethodAdd(lua_State* L)
 {
     ILuaRuntime* lua = g_LuaRuntimeLookup(L);
     lua->BindState(L);
-    bool hasType = false;
-    TypedUserData* block = lua->TypedUserdataAt(1, kBenchTypeId, &hasType);
-    if (!hasType)
+    if (!lua->IsTypeAt(1, kBenchTypeId))
         lua->TypeError("BindingBench", 1);
+    TypedUserData* block = lua->ToUserdata(1);
     if (!block || !block->data || block->typeId != kBenchTypeId)
         lua->RaiseError("Tried to use a NULL BindingBench!");
     auto* counter = static_cast<Counter*>(block->data);

@@ -788,28 +788,6 @@ bool StandInLuaRuntime::IsTypeAt(int position, int typeId)
     return TypeAt(position) == typeId;
 }
 
-TypedUserData* StandInLuaRuntime::TypedUserdataAt(int position, int typeId, bool* hasType)
-{
-    lua_State* L = m_L;
-    bool has;
-    TypedUserData* block = nullptr;
-    if (position > 0 && lua_type(L, position) == LUA_TUSERDATA)
-    {
-        has = ClassIdOfUserdata(position) == typeId;
-        if (has && lua_objlen(L, position) >= sizeof(TypedUserData))
-            block = static_cast<TypedUserData*>(lua_touserdata(L, position));
-    }
-    else
-    {
-        has = TypeAt(position) == typeId;
-        if (has)
-            block = ToUserdata(position);
-    }
-    if (hasType)
-        *hasType = has;
-    return block;
-}
-
 bool StandInLuaRuntime::IsUserdataAt(int position)
 {
     if (IsAbsent(position))

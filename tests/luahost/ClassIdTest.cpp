@@ -23,13 +23,22 @@ int NativeTypes(lua_State* L)
     return 1;
 }
 
-// is(value, id): IsTypeAt, and TypedUserdataAt's answer and block.
+// The class test of a method call: whether the value has the class id, and
+// the block a class would then read.
+TypedUserData* ClassBlockAt(ILuaRuntime* rt, int position, int id, bool* hasType)
+{
+    *hasType = rt->IsTypeAt(position, id);
+    return *hasType ? rt->ToUserdata(position) : nullptr;
+}
+
+// is(value, id): IsTypeAt, and the block a class would read (ToUserdata of a
+// value of that type).
 int NativeIs(lua_State* L)
 {
     ILuaRuntime* rt = Bind(L);
     int id = static_cast<int>(rt->ToNumber(2));
     bool hasType = false;
-    TypedUserData* block = rt->TypedUserdataAt(1, id, &hasType);
+    TypedUserData* block = ClassBlockAt(rt, 1, id, &hasType);
     rt->PushBoolean(rt->IsTypeAt(1, id));
     rt->PushBoolean(hasType);
     rt->PushBoolean(block != nullptr);
@@ -148,10 +157,10 @@ TEST_F(ClassIdTest, MetatableSwapsAreFollowed)
     rt->GlobalTable()->Push();
     rt->GetField(-1, "v");
     bool hasType = true;
-    TypedUserData* block = rt->TypedUserdataAt(-1, kGadget, &hasType);
+    TypedUserData* block = ClassBlockAt(rt, -1, kGadget, &hasType);
     EXPECT_FALSE(hasType);
     EXPECT_EQ(block, nullptr);
-    block = rt->TypedUserdataAt(-1, kGizmo, &hasType);
+    block = ClassBlockAt(rt, -1, kGizmo, &hasType);
     EXPECT_TRUE(hasType);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->typeId, kGadget);

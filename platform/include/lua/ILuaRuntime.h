@@ -111,10 +111,6 @@ public:
     virtual int TypeAt(int position) = 0;
     virtual bool IsTypeAt(int position, int typeId) = 0;
     virtual bool IsUserdataAt(int position) = 0;               // full or light
-    // IsTypeAt and ToUserdata in one (the class test of a method call):
-    // *hasType tells whether TypeAt would give typeId; the block is
-    // ToUserdata's, null when the value has not the type.
-    virtual TypedUserData* TypedUserdataAt(int position, int typeId, bool* hasType) = 0;
     // "number", "Panel", ...: Lua's names for the basic ids, the registered
     // class name for a class id ("no value" for -1).
     virtual const char* TypeIdName(int typeId) = 0;

@@ -52,7 +52,6 @@ public:
     int TypeAt(int position) override;
     bool IsTypeAt(int position, int typeId) override;
     bool IsUserdataAt(int position) override;
-    TypedUserData* TypedUserdataAt(int position, int typeId, bool* hasType) override;
     const char* TypeIdName(int typeId) override;
     const char* TypeNameAt(int position) override;
 
