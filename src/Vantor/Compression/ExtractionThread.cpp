@@ -1,6 +1,7 @@
 #include "Vantor/Compression/ExtractionThread.h"
 
-#include <cstdio>
+#include "Vantor/File/File.h"
+
 #include <exception>
 
 namespace Vantor
@@ -119,12 +120,9 @@ namespace Vantor
 			// file again.
 			static bool WriteFile( const std::string& strFileName, const Vantor::Buffer& data )
 			{
-				FILE* pFile = fopen( strFileName.c_str(), "wb" );
-				if ( !pFile ) return false;
-				bool bOk = fwrite( data.GetBase(), 1, data.GetWritten(), pFile ) == data.GetWritten();
-				if ( fclose( pFile ) != 0 ) bOk = false;
-				if ( !bOk ) remove( strFileName.c_str() );
-				return bOk;
+				if ( Vantor::File::WriteFromBuffer( strFileName, data ) ) return true;
+				Vantor::File::RemoveFile( strFileName );
+				return false;
 			}
 
 			void ExtractionThread::Run()
