@@ -18,6 +18,27 @@ namespace Vantor
 			return buffer.GetWritten() == iLength;
 		}
 
+		// Reads a field the worker shares with the owner, under the job's lock.
+		template <class T>
+		static T ReadLocked( Vantor::Threads::Thread& thread, const T& field )
+		{
+			thread.Lock();
+			T value = field;
+			thread.Unlock();
+			return value;
+		}
+
+		// Publishes the job's outcome under its lock. Nothing of the job is
+		// touched after the lock is released: the owner may destroy it as soon
+		// as it sees the job finished.
+		static void MarkFinished( Vantor::Threads::Thread& thread, bool& bFinished, bool& bSuccess, bool bOk )
+		{
+			thread.Lock();
+			bSuccess = bOk;
+			bFinished = true;
+			thread.Unlock();
+		}
+
 		namespace LZMA
 		{
 			ExtractionThread::ExtractionThread( const void* pData, unsigned int iLength, const std::string& strFileName )
@@ -42,30 +63,18 @@ namespace Vantor
 					bOk = false;
 				}
 				m_Data.Clear();
-
-				// Nothing of this object is touched after the lock is released: the
-				// owner may destroy it as soon as it sees the job finished.
-				Lock();
-				m_bSuccess = bOk;
-				m_bFinished = true;
-				Unlock();
+				MarkFinished( *this, m_bFinished, m_bSuccess, bOk );
 			}
 
 			void ExtractionThread::Fail()
 			{
 				m_Data.Clear();
-				Lock();
-				m_bSuccess = false;
-				m_bFinished = true;
-				Unlock();
+				MarkFinished( *this, m_bFinished, m_bSuccess, false );
 			}
 
 			bool ExtractionThread::Finished()
 			{
-				Lock();
-				bool b = m_bFinished;
-				Unlock();
-				return b;
+				return ReadLocked( *this, m_bFinished );
 			}
 
 			void ExtractionThread::Destroy()
@@ -75,18 +84,12 @@ namespace Vantor
 
 			bool ExtractionThread::Success()
 			{
-				Lock();
-				bool b = m_bSuccess;
-				Unlock();
-				return b;
+				return ReadLocked( *this, m_bSuccess );
 			}
 
 			float ExtractionThread::GetProgress()
 			{
-				Lock();
-				float f = m_fProgress;
-				Unlock();
-				return f;
+				return ReadLocked( *this, m_fProgress );
 			}
 
 			bool ExtractionThread::OnProgress( float fProgress, unsigned int, unsigned int )
@@ -140,28 +143,18 @@ namespace Vantor
 					bOk = false;
 				}
 				m_Data.Clear();
-
-				Lock();
-				m_bSuccess = bOk;
-				m_bFinished = true;
-				Unlock();
+				MarkFinished( *this, m_bFinished, m_bSuccess, bOk );
 			}
 
 			void ExtractionThread::Fail()
 			{
 				m_Data.Clear();
-				Lock();
-				m_bSuccess = false;
-				m_bFinished = true;
-				Unlock();
+				MarkFinished( *this, m_bFinished, m_bSuccess, false );
 			}
 
 			bool ExtractionThread::Finished()
 			{
-				Lock();
-				bool b = m_bFinished;
-				Unlock();
-				return b;
+				return ReadLocked( *this, m_bFinished );
 			}
 
 			void ExtractionThread::Destroy()
@@ -171,10 +164,7 @@ namespace Vantor
 
 			bool ExtractionThread::Success()
 			{
-				Lock();
-				bool b = m_bSuccess;
-				Unlock();
-				return b;
+				return ReadLocked( *this, m_bSuccess );
 			}
 
 			float ExtractionThread::GetProgress()
