@@ -76,13 +76,16 @@ std::string FormatMenuError(const LuaErrorReport* report)
         ++level;
         const char* function = entry.function.empty() ? "unknown" : entry.function.c_str();
         const char* source = entry.source.empty() ? "filename" : entry.source.c_str();
-        std::string indent(static_cast<size_t>(level), ' ');
-        int size = std::snprintf(nullptr, 0, "%s %i. %s - %s:%i\n", indent.c_str(), level, function, source, entry.line);
-        if (size <= 0)
-            continue;
-        std::string line(static_cast<size_t>(size), '\0');
-        std::snprintf(line.data(), line.size() + 1, "%s %i. %s - %s:%i\n", indent.c_str(), level, function, source, entry.line);
-        text += line;
+        // "<level spaces> <level>. <function> - <source>:<line>"
+        text.append(static_cast<size_t>(level) + 1, ' ');
+        text += std::to_string(level);
+        text += ". ";
+        text += function;
+        text += " - ";
+        text += source;
+        text += ':';
+        text += std::to_string(entry.line);
+        text += '\n';
     }
     text += "\n";
     return text;
