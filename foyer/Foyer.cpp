@@ -118,31 +118,6 @@ static bool PushGlobalFunction(ILuaRuntime* lua, const char* name)
     return true;
 }
 
-// Pushes hook[member] when the global hook is a table and that member is a
-// function, and answers true; pushes nothing otherwise.
-static bool PushHookFunction(ILuaRuntime* lua, const char* member)
-{
-    ILuaObject* global = lua->GlobalTable();
-    if (!global)
-        return false;
-    global->Push();
-    lua->GetField(-1, "hook");
-    lua->Remove(-2);
-    if (lua->TypeAt(-1) != LuaType_Table)
-    {
-        lua->Pop();
-        return false;
-    }
-    lua->GetField(-1, member);
-    lua->Remove(-2);
-    if (lua->TypeAt(-1) != LuaType_Function)
-    {
-        lua->Pop();
-        return false;
-    }
-    return true;
-}
-
 // Runs hook.Call(name) and answers whether hook.Call was there to run.
 static bool RunMenuHook(const char* name)
 {

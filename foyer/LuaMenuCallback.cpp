@@ -105,6 +105,29 @@ void CLuaMenuCallback::Notify(const char*)
 {
 }
 
+bool PushHookFunction(ILuaRuntime* lua, const char* member)
+{
+    ILuaObject* global = lua->GlobalTable();
+    if (!global)
+        return false;
+    global->Push();
+    lua->GetField(-1, "hook");
+    lua->Remove(-2);
+    if (lua->TypeAt(-1) != LuaType_Table)
+    {
+        lua->Pop();
+        return false;
+    }
+    lua->GetField(-1, member);
+    lua->Remove(-2);
+    if (lua->TypeAt(-1) != LuaType_Function)
+    {
+        lua->Pop();
+        return false;
+    }
+    return true;
+}
+
 void ReportLuaErrorHook(const LuaErrorReport* report, const char* addonTitle, uint64_t addonId)
 {
     ILuaRuntime* lua = g_pMenuLua;
@@ -116,21 +139,8 @@ void ReportLuaErrorHook(const LuaErrorReport* report, const char* addonTitle, ui
         return;
     }
 
-    lua->PushSpecial(0);
-    lua->GetField(-1, "hook");
-    if (lua->TypeAt(-1) != LuaType_Table)
-    {
-        lua->Pop(2);
+    if (!PushHookFunction(lua, "Run"))
         return;
-    }
-    lua->GetField(-1, "Run");
-    if (lua->TypeAt(-1) != LuaType_Function)
-    {
-        lua->Pop(3);
-        return;
-    }
-    lua->Remove(-2);
-    lua->Remove(-2);
 
     lua->PushString("OnLuaError");
     lua->PushString(report->message.c_str(), report->message.size());

@@ -31,6 +31,10 @@ extern Color g_MenuMsgColour;
 // Set while the "OnLuaError" hook runs; an error raised meanwhile only warns.
 extern bool g_bInLuaErrorHook;
 
+// Pushes hook[member] when the global hook is a table and that member is a
+// function, and answers true; pushes nothing otherwise.
+bool PushHookFunction(ILuaRuntime* lua, const char* member);
+
 // Runs the script hook "OnLuaError" for a report (title null and id 0 when no addon).
 void ReportLuaErrorHook(const LuaErrorReport* report, const char* addonTitle, uint64_t addonId);
 // Fills the report's stack from the runtime's call levels 1 to 16 (innermost first).
