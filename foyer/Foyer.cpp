@@ -274,7 +274,7 @@ void CFoyer::Think()
     CheckGameContentChanged();
 
     const bool inGame = g_pEngineClient->IsInGame();
-    if (inGame != wasInGame && !inGame)
+    if (wasInGame && !inGame)
     {
         const ConVarRef uncacheTest("kvod_uncache_test", true);
         const int value = uncacheTest.IsValid() ? uncacheTest.GetInt() : 0;
