@@ -269,40 +269,35 @@ namespace Vantor
 			return m_Children.emplace_back();
 		}
 
+		// Appends a named child holding the value as text, tagged with its type.
+		template <typename T>
+		static Tree& AddTypedChild( Tree& parent, const std::string& strName, const T& value )
+		{
+			Tree& child = parent.AddChild();
+			child.m_strName = strName;
+			child.m_iType = Value<T>::Type;
+			child.m_strValue = Value<T>::ToText( value );
+			return child;
+		}
+
 		Tree& Tree::AddChildString( const std::string& strName, const std::string& strValue )
 		{
-			Tree& child = AddChild();
-			child.m_strName = strName;
-			child.m_iType = Value<std::string>::Type;
-			child.m_strValue = Value<std::string>::ToText( strValue );
-			return child;
+			return AddTypedChild( *this, strName, strValue );
 		}
 
 		Tree& Tree::AddChildInt( const std::string& strName, int iValue )
 		{
-			Tree& child = AddChild();
-			child.m_strName = strName;
-			child.m_iType = Value<int>::Type;
-			child.m_strValue = Value<int>::ToText( iValue );
-			return child;
+			return AddTypedChild( *this, strName, iValue );
 		}
 
 		Tree& Tree::AddChildDouble( const std::string& strName, double fValue )
 		{
-			Tree& child = AddChild();
-			child.m_strName = strName;
-			child.m_iType = Value<double>::Type;
-			child.m_strValue = Value<double>::ToText( fValue );
-			return child;
+			return AddTypedChild( *this, strName, fValue );
 		}
 
 		Tree& Tree::AddChildBool( const std::string& strName, bool bValue )
 		{
-			Tree& child = AddChild();
-			child.m_strName = strName;
-			child.m_iType = Value<bool>::Type;
-			child.m_strValue = Value<bool>::ToText( bValue );
-			return child;
+			return AddTypedChild( *this, strName, bValue );
 		}
 	}
 }
