@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <sys/resource.h>
 #include <thread>
 
 using testdata::Bytes;
@@ -176,16 +174,13 @@ TEST( ExtractionJob, WritesCutShortFail )
 	Bytes packed = FastLzStream( raw );
 
 	// A file size limit stands in for a full disk.
-	struct rlimit old;
-	ASSERT_EQ( getrlimit( RLIMIT_FSIZE, &old ), 0 );
-	struct rlimit small = old;
-	small.rlim_cur = 64 * 1024;
-	auto oldHandler = signal( SIGXFSZ, SIG_IGN );
-	ASSERT_EQ( setrlimit( RLIMIT_FSIZE, &small ), 0 );
-	Outcome lz = Wait( Compression::LZMA::ExtractInThread( block.data(), (unsigned) block.size(), dir.File( "lzma" ) ) );
-	Outcome fl = Wait( Compression::FastLZ::ExtractInThread( packed.data(), (unsigned) packed.size(), 0, dir.File( "fastlz" ) ) );
-	setrlimit( RLIMIT_FSIZE, &old );
-	signal( SIGXFSZ, oldHandler );
+	Outcome lz{}, fl{};
+	{
+		testdata::FileSizeLimit limit( 64 * 1024 );
+		ASSERT_TRUE( limit.Active() );
+		lz = Wait( Compression::LZMA::ExtractInThread( block.data(), (unsigned) block.size(), dir.File( "lzma" ) ) );
+		fl = Wait( Compression::FastLZ::ExtractInThread( packed.data(), (unsigned) packed.size(), 0, dir.File( "fastlz" ) ) );
+	}
 
 	EXPECT_FALSE( lz.success );
 	EXPECT_FALSE( fl.success );

@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 using testdata::Bytes;
 namespace LZMA = Vantor::Compression::LZMA;
@@ -303,15 +301,12 @@ TEST( Lzma, ExtractToFileThatCannotBeWritten )
 	EXPECT_FALSE( LZMA::ExtractToFile( block.data(), (unsigned) block.size(), dir.File( "missing/out" ) ) );
 
 	// A file size limit cuts the write short, as a full disk would.
-	struct rlimit old;
-	ASSERT_EQ( getrlimit( RLIMIT_FSIZE, &old ), 0 );
-	struct rlimit small = old;
-	small.rlim_cur = 64 * 1024;
-	auto oldHandler = signal( SIGXFSZ, SIG_IGN );
-	ASSERT_EQ( setrlimit( RLIMIT_FSIZE, &small ), 0 );
-	bool ok = LZMA::ExtractToFile( block.data(), (unsigned) block.size(), dir.File( "limited" ) );
-	setrlimit( RLIMIT_FSIZE, &old );
-	signal( SIGXFSZ, oldHandler );
+	bool ok;
+	{
+		testdata::FileSizeLimit limit( 64 * 1024 );
+		ASSERT_TRUE( limit.Active() );
+		ok = LZMA::ExtractToFile( block.data(), (unsigned) block.size(), dir.File( "limited" ) );
+	}
 	EXPECT_FALSE( ok );
 	EXPECT_FALSE( testdata::FileExists( dir.File( "limited" ) ) );
 }

@@ -3,6 +3,7 @@
 // Small helpers shared by the compression tests: files, sample data, commands
 // (and the tests' temporary folder).
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +40,36 @@ namespace testdata
 		struct stat st;
 		return stat( path.c_str(), &st ) == 0;
 	}
+
+	// Caps the size of files this process writes, as a full disk would, until
+	// it goes out of scope; a write past the cap fails instead of raising
+	// SIGXFSZ.
+	class FileSizeLimit
+	{
+	public:
+		explicit FileSizeLimit( rlim_t bytes )
+		{
+			if ( getrlimit( RLIMIT_FSIZE, &m_Old ) != 0 ) return;
+			m_OldHandler = signal( SIGXFSZ, SIG_IGN );
+			struct rlimit limited = m_Old;
+			limited.rlim_cur = bytes;
+			m_bActive = setrlimit( RLIMIT_FSIZE, &limited ) == 0;
+		}
+		~FileSizeLimit()
+		{
+			if ( m_bActive ) setrlimit( RLIMIT_FSIZE, &m_Old );
+			if ( m_OldHandler != SIG_ERR ) signal( SIGXFSZ, m_OldHandler );
+		}
+		FileSizeLimit( const FileSizeLimit& ) = delete;
+		FileSizeLimit& operator=( const FileSizeLimit& ) = delete;
+
+		bool Active() const { return m_bActive; }
+
+	private:
+		struct rlimit m_Old = {};
+		sighandler_t m_OldHandler = SIG_ERR;
+		bool m_bActive = false;
+	};
 
 	inline Bytes FromText( const std::string& s ) { return Bytes( s.begin(), s.end() ); }
 
