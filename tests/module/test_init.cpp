@@ -25,8 +25,30 @@ void InitWithout(MenuTest* test, Harness::Host& host, const char* absent)
 }
 } // namespace
 
+// A death test's child ends inside Error, before the fixture's teardown: the
+// hook removes the child's game folder on the way out.
 class InitDeathTest : public MenuTest
 {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        s_GameDir = GameDir();
+        StandIn::SetErrorHook(&RemoveGameDir);
+    }
+    void TearDown() override
+    {
+        StandIn::SetErrorHook(nullptr);
+        MenuTest::TearDown();
+    }
+
+private:
+    static void RemoveGameDir(const char*)
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(s_GameDir, ec);
+    }
+    static inline std::string s_GameDir;
 };
 
 TEST_F(InitDeathTest, EachMissingEngineInterfaceEndsTheProcessWithItsText)
