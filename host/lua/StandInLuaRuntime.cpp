@@ -1051,6 +1051,18 @@ void StandInLuaRuntime::FreeTemporaries()
             m_callback->DestroyLuaObject(object);
 }
 
+namespace
+{
+// A handle's value, or nil for no handle.
+void PushHandleOrNil(lua_State* L, ILuaObject* handle)
+{
+    if (handle)
+        handle->Push();
+    else
+        lua_pushnil(L);
+}
+} // namespace
+
 void StandInLuaRuntime::SetTableMember(ILuaObject* table, const char* key)
 {
     lua_State* L = m_L;
@@ -1098,10 +1110,7 @@ void StandInLuaRuntime::SetTableMemberObject(ILuaObject* table, const char* key,
     lua_State* L = m_L;
     int top = lua_gettop(L);
     table->Push();
-    if (value)
-        value->Push();
-    else
-        lua_pushnil(L);
+    PushHandleOrNil(L, value);
     Guarded(this, L, top, 1, [&] { lua_setfield(L, -2, key ? key : ""); }, [] {});
     lua_settop(L, top);
 }
@@ -1113,14 +1122,8 @@ void StandInLuaRuntime::SetTableMemberByObject(ILuaObject* table, ILuaObject* ke
     lua_State* L = m_L;
     int top = lua_gettop(L);
     table->Push();
-    if (key)
-        key->Push();
-    else
-        lua_pushnil(L);
-    if (value)
-        value->Push();
-    else
-        lua_pushnil(L);
+    PushHandleOrNil(L, key);
+    PushHandleOrNil(L, value);
     Guarded(this, L, top, 1, [&] { lua_settable(L, -3); }, [] {});
     lua_settop(L, top);
 }
@@ -1133,10 +1136,7 @@ void StandInLuaRuntime::SetTableIndexObject(ILuaObject* table, double index, ILu
     int top = lua_gettop(L);
     table->Push();
     lua_pushnumber(L, index);
-    if (value)
-        value->Push();
-    else
-        lua_pushnil(L);
+    PushHandleOrNil(L, value);
     Guarded(this, L, top, 1, [&] { lua_settable(L, -3); }, [] {});
     lua_settop(L, top);
 }
