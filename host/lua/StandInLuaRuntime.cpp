@@ -47,6 +47,44 @@ std::string FormatV(const char* format, va_list args)
     return text;
 }
 
+namespace
+{
+thread_local int t_nativeDepth = 0;
+} // namespace
+
+int NativeDepth()
+{
+    return t_nativeDepth;
+}
+
+void RaiseNativeOverflow(lua_State* L)
+{
+    luaL_error(L, "C stack overflow");
+    std::abort();
+}
+
+NativeEntry::NativeEntry(lua_State* L)
+{
+    if (t_nativeDepth >= kMaxNativeDepth)
+        RaiseNativeOverflow(L);
+    ++t_nativeDepth;
+}
+
+NativeEntry::~NativeEntry()
+{
+    --t_nativeDepth;
+}
+
+NativeEntryCount::NativeEntryCount() : m_full(t_nativeDepth >= kMaxNativeDepth)
+{
+    ++t_nativeDepth;
+}
+
+NativeEntryCount::~NativeEntryCount()
+{
+    --t_nativeDepth;
+}
+
 std::string ErrorValueText(lua_State* L, int index)
 {
     switch (lua_type(L, index))
@@ -54,7 +92,7 @@ std::string ErrorValueText(lua_State* L, int index)
     case LUA_TSTRING: {
         size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
-        return std::string(text, length);
+        return std::string(text, length < kMaxErrorText ? length : kMaxErrorText);
     }
     case LUA_TNUMBER: {
         char buffer[64];
@@ -420,7 +458,10 @@ void StandInLuaRuntime::GetTable(int tablePosition)
     lua_State* L = m_L;
     int index = AbsIndex(tablePosition);
     int top = lua_gettop(L);
-    Guarded(this, L, top, 1, [&] { lua_gettable(L, index); }, [&] {
+    Guarded(this, L, top, 1, [&] {
+        NativeEntry entry(L);
+        lua_gettable(L, index);
+    }, [&] {
         lua_settop(L, top - 1);
         lua_pushnil(L);
     });
@@ -438,7 +479,10 @@ void StandInLuaRuntime::GetField(int tablePosition, const char* name)
     lua_State* L = m_L;
     int index = AbsIndex(tablePosition);
     int top = lua_gettop(L);
-    Guarded(this, L, top, 1, [&] { lua_getfield(L, index, name ? name : ""); }, [&] { lua_pushnil(L); });
+    Guarded(this, L, top, 1, [&] {
+        NativeEntry entry(L);
+        lua_getfield(L, index, name ? name : "");
+    }, [&] { lua_pushnil(L); });
     AfterPush();
 }
 
@@ -450,7 +494,10 @@ void StandInLuaRuntime::SetTable(int tablePosition)
     if (top < 2)
         Fatal("ILuaRuntime::SetTable: needs a key and a value on the stack (top %d)", top);
     int index = AbsIndex(tablePosition);
-    Guarded(this, L, top, 1, [&] { lua_settable(L, index); }, [&] { lua_settop(L, top - 2); });
+    Guarded(this, L, top, 1, [&] {
+        NativeEntry entry(L);
+        lua_settable(L, index);
+    }, [&] { lua_settop(L, top - 2); });
 }
 
 void StandInLuaRuntime::NewTable()
@@ -571,6 +618,7 @@ uint32_t StandInLuaRuntime::ColourAt(int position)
     uint32_t packed = 0;
     Guarded(this, L, top, 1, [&] {
         static const char* const names[4] = {"r", "g", "b", "a"};
+        NativeEntry entry(L);
         packed = 0;
         for (int i = 0; i < 4; ++i)
         {
@@ -1077,6 +1125,7 @@ void StandInLuaRuntime::SetTableMember(ILuaObject* table, const char* key)
     table->Push();
     L = m_L;
     Guarded(this, L, top - 1, 1, [&] {
+        NativeEntry entry(L);
         lua_insert(L, -2);
         lua_setfield(L, -2, key ? key : "");
     }, [] {});
@@ -1096,6 +1145,7 @@ void StandInLuaRuntime::SetTableIndex(ILuaObject* table, double index)
     }
     table->Push();
     Guarded(this, L, top - 1, 1, [&] {
+        NativeEntry entry(L);
         lua_pushnumber(L, index);
         lua_pushvalue(L, top);
         lua_settable(L, -3);
@@ -1111,7 +1161,10 @@ void StandInLuaRuntime::SetTableMemberObject(ILuaObject* table, const char* key,
     int top = lua_gettop(L);
     table->Push();
     PushHandleOrNil(L, value);
-    Guarded(this, L, top, 1, [&] { lua_setfield(L, -2, key ? key : ""); }, [] {});
+    Guarded(this, L, top, 1, [&] {
+        NativeEntry entry(L);
+        lua_setfield(L, -2, key ? key : "");
+    }, [] {});
     lua_settop(L, top);
 }
 
@@ -1124,7 +1177,10 @@ void StandInLuaRuntime::SetTableMemberByObject(ILuaObject* table, ILuaObject* ke
     table->Push();
     PushHandleOrNil(L, key);
     PushHandleOrNil(L, value);
-    Guarded(this, L, top, 1, [&] { lua_settable(L, -3); }, [] {});
+    Guarded(this, L, top, 1, [&] {
+        NativeEntry entry(L);
+        lua_settable(L, -3);
+    }, [] {});
     lua_settop(L, top);
 }
 
@@ -1137,7 +1193,10 @@ void StandInLuaRuntime::SetTableIndexObject(ILuaObject* table, double index, ILu
     table->Push();
     lua_pushnumber(L, index);
     PushHandleOrNil(L, value);
-    Guarded(this, L, top, 1, [&] { lua_settable(L, -3); }, [] {});
+    Guarded(this, L, top, 1, [&] {
+        NativeEntry entry(L);
+        lua_settable(L, -3);
+    }, [] {});
     lua_settop(L, top);
 }
 
@@ -1153,6 +1212,7 @@ void StandInLuaRuntime::SetTableMemberFromStack(ILuaObject* table, int keyPositi
     int top = lua_gettop(L);
     table->Push();
     Guarded(this, L, top, 1, [&] {
+        NativeEntry entry(L);
         if (keyAbsent)
             lua_pushnil(L);
         else
@@ -1304,6 +1364,20 @@ int StandInLuaRuntime::RawProtectedCall(int argumentCount, int resultCount)
     if (argumentCount < 0 || argumentCount + 1 > top)
         Fatal("ILuaRuntime: call of %d arguments with only %d values on the stack", argumentCount, top);
     int functionIndex = top - argumentCount;
+    NativeEntryCount entry;
+    if (entry.Full())
+    {
+        // Too deep in native code: the call fails as if the function had
+        // raised "C stack overflow", and nothing of it runs.
+        m_pendingReport = LuaErrorReport();
+        m_pendingReport.message = WhereLevel1() + "C stack overflow";
+        m_pendingReport.realm = RealmName();
+        FillStack(m_pendingReport.stack, 0);
+        m_hasPendingReport = true;
+        lua_settop(L, functionIndex - 1);
+        lua_pushstring(L, m_pendingReport.message.c_str());
+        return LUA_ERRRUN;
+    }
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlerRef);
     if (lua_tocfunction(L, -1) != MessageHandler)
     {
