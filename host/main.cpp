@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/Host.h"
+#include "standin/SteamHTTP.h"
 #include "standin/Tier0Control.h"
 
 namespace
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
     // with every frame for as long as the program runs.
     StandIn::SetCallLogging(false);
     Harness::Host::SetCommandLine(engineSwitches);
+    // Scripts' HTTP requests really go out, through libcurl.
+    StandIn::Steam::SetSteamHTTP(StandIn::Steam::RealSteamHTTP());
     Harness::Host host(gameDir);
 
     std::string error;

@@ -8,6 +8,7 @@ packages=(
   rapidjson-dev lzma-dev libsqlite3-dev
   xz-utils liblzma-dev binutils python3
   zlib1g-dev libssl-dev
+  libcurl4-openssl-dev
   clang libclang-rt-dev
 )
 missing=()

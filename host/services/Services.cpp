@@ -5,6 +5,7 @@
 
 #include "standin/Engine.h"
 #include "standin/Tier0Control.h"
+#include "steam/isteamhttp.h"
 #include "steam/isteamuser.h"
 
 namespace StandIn
@@ -60,6 +61,7 @@ SharedServices::SharedServices(Engine* engine)
         engine = Engine::Current();
     problemReporter = &reporter;
     steamUser = SteamUser();
+    steamHTTP = SteamHTTP();
     if (engine)
     {
         fileSystem = &engine->fileSystem;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "standin/Steam.h"
+#include "standin/SteamHTTP.h"
 #include "steam/steam_api.h"
 
 struct SteamCallbackAccess
@@ -54,6 +55,8 @@ public:
 };
 
 SteamUserStandIn g_SteamUser;
+
+ISteamHTTP* g_pSteamHTTP = &StandIn::Steam::ScriptedSteamHTTP();
 } // namespace
 
 void SteamAPI_RegisterCallback(CCallbackBase* callback, int iCallback)
@@ -107,6 +110,11 @@ ISteamUser* SteamUser()
     return g_SteamUser.available ? &g_SteamUser : nullptr;
 }
 
+ISteamHTTP* SteamHTTP()
+{
+    return g_pSteamHTTP;
+}
+
 namespace StandIn
 {
 namespace Steam
@@ -137,7 +145,9 @@ void PostCallback(int iCallback, const void* data, size_t size)
 
 int RunCallbacks()
 {
-    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    // Receivers run without the lock, so a worker thread that completes a
+    // call meanwhile never waits on a script.
+    std::unique_lock<std::recursive_mutex> lock(D().mutex);
     int delivered = 0;
     // Only what was queued before this pump; handlers may queue more.
     size_t count = D().queue.size();
@@ -158,7 +168,9 @@ int RunCallbacks()
             size_t need = size_t(std::max(receiver->GetCallbackSizeBytes(), 0));
             if (d.data.size() < need)
                 d.data.resize(need);
+            lock.unlock();
             receiver->Run(d.data.data(), d.ioFailure, d.call);
+            lock.lock();
             ++delivered;
         }
         else
@@ -179,7 +191,9 @@ int RunCallbacks()
                 size_t need = size_t(std::max(receiver->GetCallbackSizeBytes(), 0));
                 if (block.size() < need)
                     block.resize(need);
+                lock.unlock();
                 receiver->Run(block.data());
+                lock.lock();
                 ++delivered;
             }
         }
@@ -222,6 +236,11 @@ void Reset()
     D().callResults.clear();
     D().callbacks.clear();
     D().queue.clear();
+}
+
+void SetSteamHTTP(ISteamHTTP* http)
+{
+    g_pSteamHTTP = http;
 }
 
 void SetSteamID(uint64_t id)

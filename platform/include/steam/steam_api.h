@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "steam/isteamhttp.h"
 #include "steam/isteamuser.h"
 #include "steam/steamtypes.h"
 

@@ -84,7 +84,8 @@ public:
 
     // What each accessor answers (null makes it missing). The defaults are
     // the recording problem reporter below, the engine's file system and
-    // game folder, and the Steam user of libsteam_api.so (SteamUser()).
+    // game folder, and the Steam user and HTTP client of libsteam_api.so
+    // (SteamUser(), SteamHTTP(): the scripted client unless the host chose).
     ILuaStateService* luaStateService = nullptr;
     IProblemReporter* problemReporter = nullptr;
     IFileSystem* fileSystem = nullptr;
