@@ -285,7 +285,12 @@ TEST_F(MenuStateScenario, EveryModuleClassHasItsMetatableInTheMenuState)
         ASSERT_TRUE(lua->PushTypeMetatable(id));
         EXPECT_TRUE(lua->CompareValues(-1, -2));
         lua->GetField(-1, "__index");
-        EXPECT_TRUE(lua->CompareValues(-1, -2));
+        // The value classes look up their components in a native __index;
+        // the others find their methods on the metatable itself.
+        if (id == LuaType_Vector || id == LuaType_Angle)
+            EXPECT_EQ(lua->TypeAt(-1), LuaType_Function);
+        else
+            EXPECT_TRUE(lua->CompareValues(-1, -2));
         lua->Pop(3);
     }
 }
