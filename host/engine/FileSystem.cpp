@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <strings.h>
@@ -53,6 +56,42 @@ std::string Parent(const std::string& path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The path with every link on it resolved, for a path whose last parts may not
+// exist yet; "" when something on it exists but cannot be resolved (a
+// dangling link, a loop, no permission).
+std::string RealPath(const std::string& path)
+{
+    std::string head = path, tail;
+    while (!head.empty())
+    {
+        char resolved[PATH_MAX];
+        if (realpath(head.c_str(), resolved))
+            return std::string(resolved) == "/" && !tail.empty() ? tail : std::string(resolved) + tail;
+        struct stat st;
+        if (errno != ENOENT || lstat(head.c_str(), &st) == 0)
+            return std::string();
+        size_t slash = head.rfind('/');
+        if (slash == std::string::npos)
+            return std::string();
+        tail = head.substr(slash) + tail;
+        head = slash == 0 ? std::string("/") : head.substr(0, slash);
+    }
+    return std::string();
+}
+
+// Whether full, links resolved, is the folder or lies inside it.
+bool Inside(const std::string& folder, const std::string& full)
+{
+    std::string root = RealPath(folder), real = RealPath(full);
+    if (root.empty() || real.empty())
+        return false;
+    if (real == root)
+        return true;
+    if (root == "/")
+        return real[0] == '/';
+    return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
 }
 
 // Folder of a game dir given relative or absolute, without a trailing slash.
@@ -119,6 +158,20 @@ FileSystem::~FileSystem()
         fclose(f->file);
         delete f;
     }
+    for (AsyncRead* read : m_Async)
+        delete read;
+}
+
+bool PhraseTable::Find(const char* token, wchar_t* out, int outChars)
+{
+    LogCallf("phrases.Find(%s,%d)", Show(token), outChars);
+    auto it = token ? m_Phrases.find(token) : m_Phrases.end();
+    if (it == m_Phrases.end() || !out || outChars <= 0)
+        return false;
+    size_t n = std::min(it->second.size(), size_t(outChars - 1));
+    wmemcpy(out, it->second.data(), n);
+    out[n] = 0;
+    return true;
 }
 
 void FileSystem::SetSearchPath(const std::string& pathId, const std::vector<std::string>& folders)
@@ -224,7 +277,7 @@ std::string FileSystem::ResolveForRead(const char* fileName, const char* pathId)
     {
         std::string full = rel == "." ? folder : folder + "/" + rel;
         struct stat st;
-        if (StatPath(full, st))
+        if (StatPath(full, st) && Inside(folder, full))
             return full;
     }
     return std::string();
@@ -243,7 +296,8 @@ std::string FileSystem::ResolveForWrite(const char* fileName, const char* pathId
     std::vector<std::string> folders = Folders(pathId);
     if (rel.empty() || rel == "." || folders.empty())
         return std::string();
-    return folders.front() + "/" + rel;
+    std::string full = folders.front() + "/" + rel;
+    return Inside(folders.front(), full) ? full : std::string();
 }
 
 bool FileSystem::IsReadOnly(const std::string& fullPath) const
@@ -375,20 +429,22 @@ void FileSystem::CreateDirHierarchy(const char* path, const char* pathId)
         MakeDirs(full);
 }
 
-unsigned int FileSystem::Size(const char* fileName, const char* pathId)
+unsigned int FileSystem::SizeByName(const char* fileName, const char* pathId)
 {
+    LogCallf("filesystem.SizeByName(%s,%s)", Show(fileName), Show(pathId));
     struct stat st;
     if (!StatPath(ResolveForRead(fileName, pathId), st) || !S_ISREG(st.st_mode))
         return 0;
     return unsigned(st.st_size);
 }
 
-long FileSystem::GetFileTime(const char* fileName, const char* pathId)
+int64_t FileSystem::GetFileTime(const char* fileName, const char* pathId)
 {
+    LogCallf("filesystem.GetFileTime(%s,%s)", Show(fileName), Show(pathId));
     struct stat st;
     if (!StatPath(ResolveForRead(fileName, pathId), st))
         return 0;
-    return long(st.st_mtime);
+    return int64_t(st.st_mtime);
 }
 
 FileHandle_t FileSystem::Open(const char* fileName, const char* mode, const char* pathId)
@@ -420,60 +476,84 @@ FileHandle_t FileSystem::Open(const char* fileName, const char* mode, const char
     FILE* f = fopen(full.c_str(), fopenMode.c_str());
     if (!f)
         return FILESYSTEM_INVALID_HANDLE;
-    OpenFile* handle = new OpenFile{f, full};
+    OpenFile* handle = new OpenFile{f, full, m_nNextOpen++};
     m_Open.insert(handle);
+    LogCallf("filesystem.Opened(h%d)", handle->id);
     return handle;
+}
+
+FileSystem::OpenFile* FileSystem::Live(FileHandle_t file) const
+{
+    OpenFile* f = static_cast<OpenFile*>(file);
+    return m_Open.count(f) ? f : nullptr;
 }
 
 void FileSystem::Close(FileHandle_t file)
 {
-    OpenFile* f = static_cast<OpenFile*>(file);
-    if (!m_Open.erase(f))
+    OpenFile* f = Live(file);
+    if (!f)
+    {
+        ++m_nStrayCloses;
+        LogCall("filesystem.Close(stray)");
         return;
+    }
+    LogCallf("filesystem.Close(h%d)", f->id);
+    m_Open.erase(f);
     fclose(f->file);
     delete f;
 }
 
 int FileSystem::Read(void* output, int size, FileHandle_t file)
 {
-    OpenFile* f = static_cast<OpenFile*>(file);
-    if (!m_Open.count(f) || size <= 0)
+    OpenFile* f = Live(file);
+    LogCallf("filesystem.Read(h%d,%d)", f ? f->id : 0, size);
+    if (!f || !output || size <= 0)
         return 0;
     return int(fread(output, 1, size_t(size), f->file));
 }
 
 int FileSystem::Write(const void* input, int size, FileHandle_t file)
 {
-    OpenFile* f = static_cast<OpenFile*>(file);
-    if (!m_Open.count(f) || size <= 0)
+    OpenFile* f = Live(file);
+    LogCallf("filesystem.Write(h%d,%d)", f ? f->id : 0, size);
+    if (!f || !input || size <= 0)
         return 0;
+    f->unflushed = true;
     return int(fwrite(input, 1, size_t(size), f->file));
 }
 
 void FileSystem::Seek(FileHandle_t file, int position, FileSystemSeek_t origin)
 {
-    OpenFile* f = static_cast<OpenFile*>(file);
-    if (!m_Open.count(f))
+    OpenFile* f = Live(file);
+    LogCallf("filesystem.Seek(h%d,%d,%d)", f ? f->id : 0, position, int(origin));
+    if (!f)
         return;
     int whence = origin == FILESYSTEM_SEEK_HEAD ? SEEK_SET : origin == FILESYSTEM_SEEK_CURRENT ? SEEK_CUR : SEEK_END;
-    fseek(f->file, position, whence);
+    fseeko(f->file, off_t(position), whence);
 }
 
 unsigned int FileSystem::Tell(FileHandle_t file)
 {
-    OpenFile* f = static_cast<OpenFile*>(file);
-    if (!m_Open.count(f))
+    OpenFile* f = Live(file);
+    LogCallf("filesystem.Tell(h%d)", f ? f->id : 0);
+    if (!f)
         return 0;
-    long pos = ftell(f->file);
+    off_t pos = ftello(f->file);
     return pos < 0 ? 0 : unsigned(pos);
 }
 
 unsigned int FileSystem::Size(FileHandle_t file)
 {
-    OpenFile* f = static_cast<OpenFile*>(file);
-    if (!m_Open.count(f))
+    OpenFile* f = Live(file);
+    LogCallf("filesystem.Size(h%d)", f ? f->id : 0);
+    if (!f)
         return 0;
-    fflush(f->file);
+    // Buffered writes count; a stream that only reads keeps its buffer.
+    if (f->unflushed)
+    {
+        fflush(f->file);
+        f->unflushed = false;
+    }
     struct stat st;
     if (fstat(fileno(f->file), &st) != 0)
         return 0;
@@ -482,15 +562,19 @@ unsigned int FileSystem::Size(FileHandle_t file)
 
 void FileSystem::Flush(FileHandle_t file)
 {
-    OpenFile* f = static_cast<OpenFile*>(file);
-    if (m_Open.count(f))
-        fflush(f->file);
+    OpenFile* f = Live(file);
+    LogCallf("filesystem.Flush(h%d)", f ? f->id : 0);
+    if (!f)
+        return;
+    fflush(f->file);
+    f->unflushed = false;
 }
 
 bool FileSystem::EndOfFile(FileHandle_t file)
 {
-    OpenFile* f = static_cast<OpenFile*>(file);
-    if (!m_Open.count(f))
+    OpenFile* f = Live(file);
+    LogCallf("filesystem.EndOfFile(h%d)", f ? f->id : 0);
+    if (!f)
         return true;
     int c = fgetc(f->file);
     if (c == EOF)
@@ -501,11 +585,181 @@ bool FileSystem::EndOfFile(FileHandle_t file)
 
 char* FileSystem::ReadLine(char* output, int maxChars, FileHandle_t file)
 {
-    OpenFile* f = static_cast<OpenFile*>(file);
-    if (!m_Open.count(f) || !output || maxChars <= 0)
+    OpenFile* f = Live(file);
+    LogCallf("filesystem.ReadLine(h%d,%d)", f ? f->id : 0, maxChars);
+    if (!f || !output || maxChars <= 0)
         return nullptr;
     return fgets(output, maxChars, f->file);
 }
+
+// ---- asynchronous reads -------------------------------------------------------
+
+FileSystem::AsyncRead* FileSystem::LiveAsync(FSAsyncControl_t control) const
+{
+    AsyncRead* read = reinterpret_cast<AsyncRead*>(control);
+    return m_Async.count(read) ? read : nullptr;
+}
+
+int FileSystem::AsyncHandleCount() const
+{
+    int count = 0;
+    for (AsyncRead* read : m_Async)
+        count += read->hasHandle && !read->released ? 1 : 0;
+    return count;
+}
+
+FSAsyncStatus_t FileSystem::AsyncReadMultiple(const FileAsyncRequest_t* requests, int count, FSAsyncControl_t* controls)
+{
+    if (!requests || count <= 0)
+        return FSASYNC_ERR_FILEOPEN;
+    std::vector<AsyncRead*> made;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* read = new AsyncRead;
+        read->request = requests[i];
+        read->fileName = Show(requests[i].fileName);
+        read->pathId = Show(requests[i].pathId);
+        read->request.fileName = read->fileName.c_str();
+        read->request.pathId = requests[i].pathId ? read->pathId.c_str() : nullptr;
+        read->id = m_nNextAsync++;
+        read->hasHandle = controls != nullptr;
+        LogCallf("filesystem.AsyncReadMultiple(%s,%s,a%d)", read->fileName.c_str(), read->pathId.c_str(), read->id);
+        m_Async.insert(read);
+        m_AsyncQueue.push_back(read);
+        if (controls)
+            controls[i] = reinterpret_cast<FSAsyncControl_t>(read);
+        made.push_back(read);
+    }
+    if (m_AsyncMode == AsyncMode::Synchronous)
+    {
+        for (AsyncRead* read : made)
+        {
+            // A callback may have ended a later request already.
+            if (std::find(m_AsyncQueue.begin(), m_AsyncQueue.end(), read) == m_AsyncQueue.end())
+                continue;
+            DropQueued(read);
+            RunAsyncRead(read);
+        }
+    }
+    return FSASYNC_OK;
+}
+
+void FileSystem::DropQueued(AsyncRead* read)
+{
+    m_AsyncQueue.erase(std::remove(m_AsyncQueue.begin(), m_AsyncQueue.end(), read), m_AsyncQueue.end());
+}
+
+int FileSystem::CompleteAsyncReads()
+{
+    int ran = 0;
+    while (!m_AsyncQueue.empty())
+    {
+        AsyncRead* read = m_AsyncQueue.front();
+        m_AsyncQueue.erase(m_AsyncQueue.begin());
+        RunAsyncRead(read);
+        ++ran;
+    }
+    return ran;
+}
+
+void FileSystem::RunAsyncRead(AsyncRead* read)
+{
+    FileAsyncRequest_t request = read->request;
+    FSAsyncStatus_t status = FSASYNC_OK;
+    int64_t got = 0;
+    void* ownBlock = nullptr;
+
+    std::string full = ResolveForRead(request.fileName, request.pathId);
+    struct stat st;
+    FILE* f = nullptr;
+    if (!StatPath(full, st) || !S_ISREG(st.st_mode) || !(f = fopen(full.c_str(), "rb")))
+        status = FSASYNC_ERR_FILEOPEN;
+    else
+    {
+        int64_t size = int64_t(st.st_size);
+        int64_t offset = std::max<int64_t>(request.offset, 0);
+        int64_t want = request.bytes > 0 ? request.bytes : size - offset;
+        want = std::max<int64_t>(0, std::min(want, size - offset));
+        if (want > INT_MAX || (request.data && request.bytes <= 0))
+            status = FSASYNC_ERR_READING;
+        else
+        {
+            void* target = request.data;
+            if (!target)
+                target = ownBlock = malloc(size_t(want > 0 ? want : 1));
+            if (!target)
+                status = FSASYNC_ERR_NOMEMORY;
+            else if (fseeko(f, off_t(offset), SEEK_SET) != 0)
+                status = FSASYNC_ERR_READING;
+            else
+            {
+                got = int64_t(fread(target, 1, size_t(want), f));
+                if (got != want)
+                    status = FSASYNC_ERR_READING;
+                request.data = target;
+            }
+        }
+        fclose(f);
+    }
+    if (status != FSASYNC_OK)
+        got = 0;
+    read->finished = true;
+    read->status = status;
+    LogCallf("filesystem.AsyncCallback(a%d,%d,%d)", read->id, int(got), int(status));
+    if (request.callback)
+    {
+        read->running = true;
+        request.callback(request, int(got), status);
+        read->running = false;
+    }
+    free(ownBlock);
+    // A request without a handle, or one released from its own callback, ends here.
+    if (!read->hasHandle || read->released)
+    {
+        m_Async.erase(read);
+        delete read;
+    }
+}
+
+FSAsyncStatus_t FileSystem::AsyncEndRequest(FSAsyncControl_t control, bool abort)
+{
+    AsyncRead* read = LiveAsync(control);
+    LogCallf("filesystem.AsyncEndRequest(a%d,%d)", read ? read->id : 0, abort ? 1 : 0);
+    if (!read || read->released)
+        return FSASYNC_ERR_FILEOPEN;
+    if (!read->finished)
+    {
+        DropQueued(read);
+        if (abort)
+        {
+            read->finished = true;
+            read->status = FSASYNC_STATUS_ABORTED;
+        }
+        else
+        {
+            RunAsyncRead(read);
+        }
+    }
+    return read->status;
+}
+
+void FileSystem::AsyncReleaseHandle(FSAsyncControl_t control)
+{
+    AsyncRead* read = LiveAsync(control);
+    LogCallf("filesystem.AsyncReleaseHandle(a%d)", read ? read->id : 0);
+    if (!read || read->released)
+        return;
+    if (read->running)
+    {
+        read->released = true;  // freed when its callback returns
+        return;
+    }
+    DropQueued(read);
+    m_Async.erase(read);
+    delete read;
+}
+
+// ---- finding ------------------------------------------------------------------
 
 const char* FileSystem::FindFirstEx(const char* wildcard, const char* pathId, FileFindHandle_t* handle)
 {
@@ -531,6 +785,8 @@ const char* FileSystem::FindFirstEx(const char* wildcard, const char* pathId, Fi
     for (const std::string& root : Folders(pathId))
     {
         std::string dirPath = relFolder == "." ? root : root + "/" + relFolder;
+        if (!Inside(root, dirPath))
+            continue;
         DIR* dir = opendir(dirPath.c_str());
         if (!dir)
             continue;
@@ -562,6 +818,7 @@ const char* FileSystem::FindFirstEx(const char* wildcard, const char* pathId, Fi
 
 const char* FileSystem::FindNext(FileFindHandle_t handle)
 {
+    LogCallf("filesystem.FindNext(%d)", handle);
     auto it = m_Finds.find(handle);
     if (it == m_Finds.end() || it->second.next >= it->second.entries.size())
         return nullptr;
@@ -573,12 +830,14 @@ const char* FileSystem::FindNext(FileFindHandle_t handle)
 
 bool FileSystem::FindIsDirectory(FileFindHandle_t handle)
 {
+    LogCallf("filesystem.FindIsDirectory(%d)", handle);
     auto it = m_Finds.find(handle);
     return it != m_Finds.end() && it->second.lastIsFolder;
 }
 
 void FileSystem::FindClose(FileFindHandle_t handle)
 {
+    LogCallf("filesystem.FindClose(%d)", handle);
     m_Finds.erase(handle);
 }
 

@@ -121,8 +121,10 @@ void Host::StartLua()
 void Host::Frame()
 {
     globals.Advance(frameSeconds);
-    // The engine pumps Steam on its main thread before the menu's frame.
+    // The engine pumps Steam on its main thread before the menu's frame, and
+    // deferred file reads finish between frames.
     SteamAPI_RunCallbacks();
+    engine.fileSystem.CompleteAsyncReads();
     m_pFoyer->Think();
 }
 

@@ -4,7 +4,8 @@
 // Paths are relative to the folders of a path id; the engine's path ids are
 // "MOD" and "GAME" (the game folder), "DATA" (its data folder), "LUA", "lsv",
 // "lcl" and "LuaMenu" (script folders). A null path id searches every folder.
-// Paths that leave their folder ("..") are refused.
+// Paths that leave their folder ("..", or a link that points outside) are
+// refused.
 #pragma once
 
 #include <cstddef>
@@ -93,6 +94,61 @@ protected:
     ~IGameDepotManager() = default;
 };
 
+// The file system's phrase table (localised texts of mounted content).
+class ILanguageLookup
+{
+public:
+    // Copies the phrase of the token into out (at most outChars wide
+    // characters, the terminator included); false when there is none.
+    virtual bool Find(const char* token, wchar_t* out, int outChars) = 0;
+
+protected:
+    ~ILanguageLookup() = default;
+};
+
+// ---- asynchronous reads ------------------------------------------------------
+
+// Results of an asynchronous read: 0 done, above 0 not finished (or dropped),
+// below 0 failed.
+enum FSAsyncStatus_t
+{
+    FSASYNC_ERR_NOMEMORY = -3,
+    FSASYNC_ERR_READING = -2,
+    FSASYNC_ERR_FILEOPEN = -1,
+    FSASYNC_OK = 0,
+    FSASYNC_STATUS_PENDING = 1,
+    FSASYNC_STATUS_INPROGRESS = 2,
+    FSASYNC_STATUS_ABORTED = 3,
+};
+
+// One running request; released with AsyncReleaseHandle.
+typedef struct FSAsyncControlOpaque* FSAsyncControl_t;
+// Names no already-open file: the request opens fileName itself.
+constexpr uint32_t FS_INVALID_ASYNC_FILE = 0x0000ffff;
+
+struct FileAsyncRequest_t;
+// Runs once per request when it ends (status FSASYNC_OK with the bytes in
+// request.data, or a negative status). request.data belongs to the file
+// system when the request named none: copy what is needed before returning.
+typedef void (*FSAsyncCallbackFunc_t)(const FileAsyncRequest_t& request, int bytesRead, FSAsyncStatus_t status);
+
+// The record of one asynchronous read. A zero record with a file name reads
+// the whole file into a block that the file system provides.
+struct FileAsyncRequest_t
+{
+    const char* fileName = nullptr;
+    void* data = nullptr;             // where to read to; null: the file system's block
+    int64_t offset = 0;               // where to start in the file
+    int64_t bytes = 0;                // how much to read; 0: to the end of the file
+    FSAsyncCallbackFunc_t callback = nullptr;
+    void* context = nullptr;          // the caller's, handed back in the callback
+    int32_t priority = 0;
+    uint32_t flags = 0;
+    const char* pathId = nullptr;
+    uint32_t specificFile = 0;        // FS_INVALID_ASYNC_FILE: no file opened beforehand
+    void* reserved = nullptr;
+};
+
 class IFileSystem
 {
 public:
@@ -112,9 +168,9 @@ public:
     virtual bool RenameFile(const char* oldName, const char* newName, const char* pathId = nullptr) = 0;
     virtual void CreateDirHierarchy(const char* path, const char* pathId = nullptr) = 0;
     // Size in bytes, 0 for a missing file.
-    virtual unsigned int Size(const char* fileName, const char* pathId = nullptr) = 0;
+    virtual unsigned int SizeByName(const char* fileName, const char* pathId = nullptr) = 0;
     // Modification time (seconds since the epoch), 0 for a missing file.
-    virtual long GetFileTime(const char* fileName, const char* pathId = nullptr) = 0;
+    virtual int64_t GetFileTime(const char* fileName, const char* pathId = nullptr) = 0;
 
     // ---- open files -----------------------------------------------------
     // Modes as fopen ("rb", "wb", "ab", ...); writing modes use the first
@@ -130,6 +186,19 @@ public:
     virtual bool EndOfFile(FileHandle_t file) = 0;
     // Reads up to maxChars-1 characters through the next line break (kept).
     virtual char* ReadLine(char* output, int maxChars, FileHandle_t file) = 0;
+
+    // ---- asynchronous reads ---------------------------------------------
+    // Starts count reads; controls (when not null) takes one handle per
+    // request. The callback may run before this returns (a synchronous file
+    // system) or later, on a thread of the file system's.
+    virtual FSAsyncStatus_t AsyncReadMultiple(const FileAsyncRequest_t* requests, int count,
+                                              FSAsyncControl_t* controls = nullptr) = 0;
+    // Ends a request: a finished one answers its status; an unfinished one
+    // is dropped without its callback when abort is true (FSASYNC_STATUS_ABORTED),
+    // else read now.
+    virtual FSAsyncStatus_t AsyncEndRequest(FSAsyncControl_t control, bool abort) = 0;
+    // Frees the handle (an unfinished request is dropped first).
+    virtual void AsyncReleaseHandle(FSAsyncControl_t control) = 0;
 
     // ---- finding --------------------------------------------------------
     // Wildcard search ("folder/*.txt"); answers the first name (without
@@ -156,6 +225,7 @@ public:
     virtual IAddonManager* GetAddonManager() = 0;
     virtual IGamemodeManager* GetGamemodeManager() = 0;
     virtual IGameDepotManager* GetGameDepotManager() = 0;
+    virtual ILanguageLookup* GetLanguageLookup() = 0;
 
 protected:
     ~IFileSystem() = default;

@@ -3,7 +3,9 @@
 
 #include <set>
 #include <string>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "../support/TempDir.h"
 #include "standin/Engine.h"
@@ -178,5 +180,213 @@ TEST_F(FileSystemTest, ContentCountAndManagersAreRecorders)
     EXPECT_GE(StandIn::FindCall("gamemodes.SetActive(sandbox)"), 0);
     fs.SetAddonManager(nullptr);
     EXPECT_EQ(fs.GetAddonManager(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(FileSystemTest, LinksThatLeaveTheFolderOfAPathIdAreRefused)
+{
+    TempDir outside;
+    outside.Write("secret.txt", "s");
+    outside.Write("folder/inner.txt", "i");
+    ASSERT_EQ(symlink(outside.File("secret.txt").c_str(), dir.File("data/out.txt").c_str()), 0);
+    ASSERT_EQ(symlink(outside.File("folder").c_str(), dir.File("data/outdir").c_str()), 0);
+    ASSERT_EQ(symlink(outside.File("nothing.txt").c_str(), dir.File("data/dangling.txt").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("data/notes.txt").c_str(), dir.File("data/in.txt").c_str()), 0);
+
+    std::string text;
+    EXPECT_FALSE(fs.FileExists("out.txt", "DATA"));
+    EXPECT_FALSE(fs.ReadFile("out.txt", "DATA", text));
+    EXPECT_EQ(fs.Open("out.txt", "rb", "DATA"), nullptr);
+    EXPECT_EQ(fs.Open("outdir/inner.txt", "rb", "DATA"), nullptr);
+    EXPECT_FALSE(fs.IsDirectory("outdir", "DATA"));
+    // Writing through a link, dangling or not, would create or change a file outside.
+    EXPECT_EQ(fs.Open("out.txt", "wb", "DATA"), nullptr);
+    EXPECT_EQ(fs.Open("dangling.txt", "wb", "DATA"), nullptr);
+    EXPECT_EQ(fs.Open("outdir/new.txt", "wb", "DATA"), nullptr);
+    EXPECT_FALSE(fs.WriteFile("outdir/new.txt", "DATA", "x", 1));
+    fs.CreateDirHierarchy("outdir/made", "DATA");
+    EXPECT_FALSE(fs.RenameFile("notes.txt", "outdir/moved.txt", "DATA"));
+    EXPECT_FALSE(fs.RemoveFile("out.txt", "DATA"));
+    FileFindHandle_t handle;
+    EXPECT_EQ(fs.FindFirstEx("outdir/*", "DATA", &handle), nullptr);
+    fs.FindClose(handle);
+    EXPECT_EQ(outside.Read("secret.txt"), "s");
+    EXPECT_FALSE(std::filesystem::exists(outside.File("nothing.txt")));
+    EXPECT_FALSE(std::filesystem::exists(outside.File("folder/new.txt")));
+    EXPECT_FALSE(std::filesystem::exists(outside.File("folder/made")));
+    EXPECT_FALSE(std::filesystem::exists(outside.File("folder/moved.txt")));
+
+    // A link that stays inside is followed.
+    ASSERT_TRUE(fs.ReadFile("in.txt", "DATA", text));
+    EXPECT_EQ(text, "data");
+    // "MOD" holds data/, so the same link read from there stays inside too.
+    EXPECT_FALSE(fs.FileExists("data/out.txt", "MOD"));
+    EXPECT_TRUE(fs.FileExists("data/in.txt", "MOD"));
+}
+
+TEST_F(FileSystemTest, OpenHandlesAreCountedAndStrayClosesShow)
+{
+    EXPECT_EQ(fs.OpenHandleCount(), 0);
+    FileHandle_t a = fs.Open("notes.txt", "rb", "DATA");
+    FileHandle_t b = fs.Open("new.txt", "wb", "DATA");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(fs.OpenHandleCount(), 2);
+    fs.Close(a);
+    EXPECT_EQ(fs.OpenHandleCount(), 1);
+    EXPECT_EQ(fs.StrayCloses(), 0);
+    fs.Close(a);
+    EXPECT_EQ(fs.StrayCloses(), 1);
+    EXPECT_EQ(fs.OpenHandleCount(), 1);
+    // Size sees buffered writes; reads and writes on a closed handle do nothing.
+    EXPECT_EQ(fs.Write("abc", 3, b), 3);
+    EXPECT_EQ(fs.Size(b), 3u);
+    char c;
+    EXPECT_EQ(fs.Read(&c, 1, a), 0);
+    fs.Close(b);
+    EXPECT_EQ(fs.OpenHandleCount(), 0);
+    EXPECT_EQ(StandIn::CallLogWithPrefix("filesystem.Close("),
+              (std::vector<std::string>{"filesystem.Close(h1)", "filesystem.Close(stray)", "filesystem.Close(h2)"}));
+    // Find handles are counted too, and closing the invalid one is harmless.
+    FileFindHandle_t find;
+    ASSERT_NE(fs.FindFirstEx("*", "DATA", &find), nullptr);
+    EXPECT_EQ(fs.OpenFindCount(), 1);
+    fs.FindClose(find);
+    fs.FindClose(FILESYSTEM_INVALID_FIND_HANDLE);
+    EXPECT_EQ(fs.OpenFindCount(), 0);
+}
+
+// Records what the completion callback was given.
+struct AsyncSeen
+{
+    int calls = 0;
+    int bytes = -1;
+    FSAsyncStatus_t status = FSASYNC_STATUS_PENDING;
+    std::string data;
+    std::string fileName;
+    StandIn::FileSystem* releaseFrom = nullptr;  // releases its own handle in the callback
+    FSAsyncControl_t control = nullptr;
+};
+
+void OnAsyncRead(const FileAsyncRequest_t& request, int bytes, FSAsyncStatus_t status)
+{
+    auto* seen = static_cast<AsyncSeen*>(request.context);
+    ++seen->calls;
+    seen->bytes = bytes;
+    seen->status = status;
+    seen->fileName = request.fileName;
+    if (status == FSASYNC_OK && request.data)
+        seen->data.assign(static_cast<const char*>(request.data), size_t(bytes));
+    if (seen->releaseFrom)
+        seen->releaseFrom->AsyncReleaseHandle(seen->control);
+}
+
+FileAsyncRequest_t WholeFile(const char* name, AsyncSeen& seen)
+{
+    FileAsyncRequest_t request;
+    request.fileName = name;
+    request.callback = OnAsyncRead;
+    request.context = &seen;
+    request.pathId = "MOD";
+    request.specificFile = FS_INVALID_ASYNC_FILE;
+    return request;
+}
+
+TEST_F(FileSystemTest, AsynchronousReadsFinishWhenTheModeSays)
+{
+    struct Case
+    {
+        StandIn::AsyncMode mode;
+        const char* file;
+        int bytes;
+        FSAsyncStatus_t status;
+        std::string data;
+    };
+    const Case cases[] = {
+        {StandIn::AsyncMode::Synchronous, "cfg/config.cfg", 9, FSASYNC_OK, "bind a b\n"},
+        {StandIn::AsyncMode::Deferred, "cfg/config.cfg", 9, FSASYNC_OK, "bind a b\n"},
+        {StandIn::AsyncMode::Synchronous, "cfg/missing.cfg", 0, FSASYNC_ERR_FILEOPEN, ""},
+        {StandIn::AsyncMode::Deferred, "cfg", 0, FSASYNC_ERR_FILEOPEN, ""},
+        {StandIn::AsyncMode::Deferred, "../outside", 0, FSASYNC_ERR_FILEOPEN, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        fs.SetAsyncMode(c.mode);
+        AsyncSeen seen;
+        FileAsyncRequest_t request = WholeFile(c.file, seen);
+        FSAsyncControl_t control = nullptr;
+        ASSERT_EQ(fs.AsyncReadMultiple(&request, 1, &control), FSASYNC_OK);
+        ASSERT_NE(control, nullptr);
+        if (c.mode == StandIn::AsyncMode::Deferred)
+        {
+            EXPECT_EQ(seen.calls, 0);
+            EXPECT_EQ(fs.PendingAsyncReads(), 1);
+            EXPECT_EQ(fs.CompleteAsyncReads(), 1);
+        }
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.bytes, c.bytes);
+        EXPECT_EQ(seen.status, c.status);
+        EXPECT_EQ(seen.data, c.data);
+        EXPECT_EQ(seen.fileName, c.file);
+        EXPECT_EQ(fs.AsyncEndRequest(control, true), c.status);  // finished: its status
+        EXPECT_EQ(fs.AsyncHandleCount(), 1);
+        fs.AsyncReleaseHandle(control);
+        EXPECT_EQ(fs.AsyncHandleCount(), 0);
+        EXPECT_EQ(seen.calls, 1);
+    }
+}
+
+TEST_F(FileSystemTest, AsynchronousRequestsCanBeEndedAndReleasedEarly)
+{
+    AsyncSeen aborted, finishedNow, dropped, released;
+    FileAsyncRequest_t requests[] = {
+        WholeFile("cfg/config.cfg", aborted),
+        WholeFile("cfg/config.cfg", finishedNow),
+        WholeFile("cfg/config.cfg", dropped),
+    };
+    FSAsyncControl_t controls[3] = {};
+    ASSERT_EQ(fs.AsyncReadMultiple(requests, 3, controls), FSASYNC_OK);
+    EXPECT_EQ(fs.AsyncEndRequest(controls[0], true), FSASYNC_STATUS_ABORTED);
+    EXPECT_EQ(fs.AsyncEndRequest(controls[1], false), FSASYNC_OK);
+    EXPECT_EQ(finishedNow.data, "bind a b\n");
+    fs.AsyncReleaseHandle(controls[2]);  // unfinished: dropped
+    EXPECT_EQ(fs.PendingAsyncReads(), 0);
+    EXPECT_EQ(fs.CompleteAsyncReads(), 0);
+    EXPECT_EQ(aborted.calls, 0);
+    EXPECT_EQ(dropped.calls, 0);
+    fs.AsyncReleaseHandle(controls[0]);
+    fs.AsyncReleaseHandle(controls[1]);
+    fs.AsyncReleaseHandle(controls[1]);  // a second release is ignored
+    EXPECT_EQ(fs.AsyncHandleCount(), 0);
+
+    // A callback may release its own request; without a handle the request
+    // frees itself.
+    released.releaseFrom = &fs;
+    FileAsyncRequest_t own = WholeFile("cfg/config.cfg", released);
+    ASSERT_EQ(fs.AsyncReadMultiple(&own, 1, &released.control), FSASYNC_OK);
+    AsyncSeen unhandled;
+    FileAsyncRequest_t loose = WholeFile("data/notes.txt", unhandled);
+    ASSERT_EQ(fs.AsyncReadMultiple(&loose, 1, nullptr), FSASYNC_OK);
+    EXPECT_EQ(fs.CompleteAsyncReads(), 2);
+    EXPECT_EQ(released.calls, 1);
+    EXPECT_EQ(unhandled.data, "data");
+    EXPECT_EQ(fs.AsyncHandleCount(), 0);
+}
+
+TEST_F(FileSystemTest, ThePhraseTableAnswersTokensItHolds)
+{
+    ILanguageLookup* phrases = fs.GetLanguageLookup();
+    ASSERT_NE(phrases, nullptr);
+    fs.Phrases().Add("#menu_title", L"Korvane");
+    wchar_t out[4] = {L'x', L'x', L'x', L'x'};
+    EXPECT_TRUE(phrases->Find("#menu_title", out, 4));
+    EXPECT_EQ(std::wstring(out), L"Kor");  // cut to the buffer, terminated
+    EXPECT_FALSE(phrases->Find("#missing", out, 4));
+    EXPECT_FALSE(phrases->Find("#menu_title", out, 0));
+    fs.SetLanguageLookup(nullptr);
+    EXPECT_EQ(fs.GetLanguageLookup(), nullptr);
 }
 } // namespace

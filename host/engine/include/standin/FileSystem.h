@@ -4,7 +4,12 @@
 // Default path ids (each a list of folders searched in order; writes go to
 // the first): "MOD" and "GAME" -> <game>, "DATA" -> <game>/data, "LUA",
 // "lsv", "lcl" and "LuaMenu" -> <game>/lua. A null path id searches every
-// folder of every path id.
+// folder of every path id. Path ids ignore letter case; file names do not.
+// Nothing resolves outside the folder of its path id: ".." that leaves it,
+// and links that point out of it, are refused.
+//
+// Every call is written to the call log as "filesystem.<Method>(<args>)";
+// open files appear as h<n>, asynchronous requests as a<n>.
 #pragma once
 
 #include <cstdio>
@@ -47,6 +52,26 @@ class GameDepotManager final : public IGameDepotManager
 {
 };
 
+// The phrase table: tokens with their wide texts, set by tests.
+class PhraseTable final : public ILanguageLookup
+{
+public:
+    bool Find(const char* token, wchar_t* out, int outChars) override;
+    void Add(const std::string& token, const std::wstring& text) { m_Phrases[token] = text; }
+    void Clear() { m_Phrases.clear(); }
+
+private:
+    std::map<std::string, std::wstring> m_Phrases;
+};
+
+// When asynchronous reads complete: inside AsyncReadMultiple, or when the
+// host calls CompleteAsyncReads (on its own thread, in request order).
+enum class AsyncMode
+{
+    Synchronous,
+    Deferred,
+};
+
 class FileSystem final : public IFileSystem
 {
 public:
@@ -70,8 +95,27 @@ public:
     void SetAddonManager(IAddonManager* manager) { m_pAddons = manager; }
     void SetGamemodeManager(IGamemodeManager* manager) { m_pGamemodes = manager; }
     void SetGameDepotManager(IGameDepotManager* manager) { m_pDepots = manager; }
+    void SetLanguageLookup(ILanguageLookup* lookup) { m_pLanguage = lookup; }
     AddonManager& Addons() { return m_Addons; }
     GamemodeManager& Gamemodes() { return m_Gamemodes; }
+    PhraseTable& Phrases() { return m_Phrases; }
+
+    // Files opened with Open and not yet closed.
+    int OpenHandleCount() const { return int(m_Open.size()); }
+    // Close calls on a handle that was not open (a second close, a stray pointer).
+    int StrayCloses() const { return m_nStrayCloses; }
+    // Find handles not yet closed.
+    int OpenFindCount() const { return int(m_Finds.size()); }
+
+    // Asynchronous reads (deferred by default).
+    void SetAsyncMode(AsyncMode mode) { m_AsyncMode = mode; }
+    AsyncMode GetAsyncMode() const { return m_AsyncMode; }
+    // Runs every queued read, in order (also those queued by a callback);
+    // returns how many ran.
+    int CompleteAsyncReads();
+    int PendingAsyncReads() const { return int(m_AsyncQueue.size()); }
+    // Request handles handed out and not yet released.
+    int AsyncHandleCount() const;
     // The absolute path a relative name resolves to for reading (existing
     // file first) or writing (first folder); "" when refused.
     std::string ResolveForRead(const char* fileName, const char* pathId) const;
@@ -87,8 +131,8 @@ public:
     bool RemoveFile(const char* fileName, const char* pathId = nullptr) override;
     bool RenameFile(const char* oldName, const char* newName, const char* pathId = nullptr) override;
     void CreateDirHierarchy(const char* path, const char* pathId = nullptr) override;
-    unsigned int Size(const char* fileName, const char* pathId = nullptr) override;
-    long GetFileTime(const char* fileName, const char* pathId = nullptr) override;
+    unsigned int SizeByName(const char* fileName, const char* pathId = nullptr) override;
+    int64_t GetFileTime(const char* fileName, const char* pathId = nullptr) override;
     FileHandle_t Open(const char* fileName, const char* mode, const char* pathId = nullptr) override;
     void Close(FileHandle_t file) override;
     int Read(void* output, int size, FileHandle_t file) override;
@@ -99,6 +143,9 @@ public:
     void Flush(FileHandle_t file) override;
     bool EndOfFile(FileHandle_t file) override;
     char* ReadLine(char* output, int maxChars, FileHandle_t file) override;
+    FSAsyncStatus_t AsyncReadMultiple(const FileAsyncRequest_t* requests, int count, FSAsyncControl_t* controls) override;
+    FSAsyncStatus_t AsyncEndRequest(FSAsyncControl_t control, bool abort) override;
+    void AsyncReleaseHandle(FSAsyncControl_t control) override;
     const char* FindFirstEx(const char* wildcard, const char* pathId, FileFindHandle_t* handle) override;
     const char* FindNext(FileFindHandle_t handle) override;
     bool FindIsDirectory(FileFindHandle_t handle) override;
@@ -110,6 +157,7 @@ public:
     IAddonManager* GetAddonManager() override { return m_pAddons; }
     IGamemodeManager* GetGamemodeManager() override { return m_pGamemodes; }
     IGameDepotManager* GetGameDepotManager() override { return m_pDepots; }
+    ILanguageLookup* GetLanguageLookup() override { return m_pLanguage; }
 
 private:
     struct Find
@@ -122,6 +170,20 @@ private:
     {
         FILE* file;
         std::string path;
+        int id;
+        bool unflushed = false;  // written since the last flush
+    };
+    struct AsyncRead
+    {
+        FileAsyncRequest_t request;  // fileName and pathId point at the copies below
+        std::string fileName;
+        std::string pathId;
+        int id = 0;
+        bool hasHandle = false;  // handed out; freed by AsyncReleaseHandle
+        bool finished = false;
+        bool running = false;    // its callback is running
+        bool released = false;   // released while its callback ran
+        FSAsyncStatus_t status = FSASYNC_STATUS_PENDING;
     };
 
     // Folders a path id stands for (all for null); unknown ids have none.
@@ -129,6 +191,11 @@ private:
     // Normalised relative name, or "" when it leaves its folder.
     static std::string Clean(const char* fileName);
     bool IsReadOnly(const std::string& fullPath) const;
+    OpenFile* Live(FileHandle_t file) const;
+    AsyncRead* LiveAsync(FSAsyncControl_t control) const;
+    // Reads the request and runs its callback.
+    void RunAsyncRead(AsyncRead* read);
+    void DropQueued(AsyncRead* read);
 
     std::string m_GameDir;
     std::vector<std::pair<std::string, std::vector<std::string>>> m_Paths;  // in order of definition
@@ -141,8 +208,16 @@ private:
     IAddonManager* m_pAddons = &m_Addons;
     IGamemodeManager* m_pGamemodes = &m_Gamemodes;
     IGameDepotManager* m_pDepots = &m_Depots;
+    PhraseTable m_Phrases;
+    ILanguageLookup* m_pLanguage = &m_Phrases;
     std::set<OpenFile*> m_Open;
+    int m_nNextOpen = 1;
+    int m_nStrayCloses = 0;
     std::map<int, Find> m_Finds;
     int m_nNextFind = 1;
+    AsyncMode m_AsyncMode = AsyncMode::Deferred;
+    std::set<AsyncRead*> m_Async;        // every request not yet freed
+    std::vector<AsyncRead*> m_AsyncQueue; // waiting, in request order
+    int m_nNextAsync = 1;
 };
 } // namespace StandIn
