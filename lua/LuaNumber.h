@@ -4,6 +4,7 @@
 // zero and saturate (NaN gives 0).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -36,4 +37,23 @@ inline uint64_t LuaNumberToUInt64(double value)
     if (value >= 18446744073709551616.0)
         return std::numeric_limits<uint64_t>::max();
     return static_cast<uint64_t>(value);
+}
+
+// The low 32 bits of the number truncated toward zero, as a 64-bit or wider
+// integer would keep them: -1 gives 0xFFFFFFFF and 2^63 + 5 gives 5. Every
+// finite number has them (a double at or beyond 2^53 is a whole number), so
+// nothing saturates; NaN gives 0, infinity all ones, minus infinity 0.
+inline uint32_t LuaNumberLow32Bits(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value == std::numeric_limits<double>::infinity())
+        return 0xFFFFFFFFu;
+    if (value == -std::numeric_limits<double>::infinity())
+        return 0;
+    // fmod is exact; a negative remainder wraps as two's complement does.
+    double low = std::fmod(std::trunc(value), 4294967296.0);
+    if (low < 0)
+        low += 4294967296.0;
+    return static_cast<uint32_t>(low);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "foyer/Globals.h"
+#include "lua/LuaKeyText.h"
 #include "lua/LuaNumber.h"
 #include "tier0/dbg.h"
 
@@ -15,25 +16,6 @@ namespace
 {
 const char* const kWrongEnvironment = "This should never happen: CLuaObject used on wrong Lua environment.\n";
 
-// A key text that is a whole decimal number goes to a number key, but only
-// when that number is finite and a float holds it exactly: NaN cannot be a
-// key at all, and two ids that round to one float would share a key.
-bool ParseNumberKey(const char* key, float* out)
-{
-    if (!key || !*key)
-        return false;
-    char* end = nullptr;
-    double value = std::strtod(key, &end);
-    if (!end || *end != '\0')
-        return false;
-    if (!std::isfinite(value) || std::fabs(value) > FLT_MAX)
-        return false;
-    float asFloat = static_cast<float>(value);
-    if (static_cast<double>(asFloat) != value)
-        return false;
-    *out = asFloat;
-    return true;
-}
 }
 
 // ---- construction -----------------------------------------------------------
@@ -83,17 +65,60 @@ CLuaObject::CLuaObject(ILuaObject* other)
         CLuaObject::AssignFrom(other);
 }
 
+// A copy of a handle that is not current is an empty handle: the value it
+// kept belongs to a closed state and cannot be pushed into this one.
 CLuaObject::CLuaObject(const CLuaObject& other) : ILuaObject()
 {
     CLuaObject::Reset();
-    CLuaObject::AssignFrom(const_cast<CLuaObject*>(&other));
+    if (other.IsCurrent())
+        CLuaObject::AssignFrom(const_cast<CLuaObject*>(&other));
 }
 
 CLuaObject& CLuaObject::operator=(const CLuaObject& other)
 {
-    if (this != &other)
+    if (this == &other)
+        return *this;
+    if (other.IsCurrent())
+    {
         CLuaObject::AssignFrom(const_cast<CLuaObject*>(&other));
+    }
+    else
+    {
+        CLuaObject::Release();
+        CLuaObject::Reset();
+    }
     return *this;
+}
+
+// A move hands the reference over as it stands, current or not; nothing is
+// pushed and the registry is not touched.
+CLuaObject::CLuaObject(CLuaObject&& other) noexcept : ILuaObject()
+{
+    CLuaObject::Reset();
+    TakeOver(other);
+}
+
+CLuaObject& CLuaObject::operator=(CLuaObject&& other) noexcept
+{
+    if (this != &other)
+    {
+        CLuaObject::Release();
+        TakeOver(other);
+    }
+    return *this;
+}
+
+void CLuaObject::TakeOver(CLuaObject& other) noexcept
+{
+    isUserData = other.isUserData;
+    type = other.type;
+    ref = other.ref;
+    owner = other.owner;
+    generation = other.generation;
+    heldMember = other.heldMember;
+    numberText = std::move(other.numberText);
+    other.numberText.clear();
+    other.CLuaObject::Reset();
 }
 
 CLuaObject::~CLuaObject()
@@ -106,10 +131,22 @@ bool CLuaObject::IsCurrent() const
     return owner != nullptr && owner == g_pMenuLua && generation == g_LuaGeneration;
 }
 
-void CLuaObject::WarnIfNotCurrent() const
+bool CLuaObject::WarnIfNotCurrent() const
 {
-    if (!IsCurrent())
-        Warning("%s", kWrongEnvironment);
+    if (IsCurrent())
+        return true;
+    Warning("%s", kWrongEnvironment);
+    return false;
+}
+
+bool CLuaObject::WarnAndDropValueIfNotCurrent() const
+{
+    if (WarnIfNotCurrent())
+        return true;
+    // The value on top is consumed as it would have been, and stored nowhere.
+    if (g_pMenuLua)
+        g_pMenuLua->Pop();
+    return false;
 }
 
 // ---- ILuaObject ---------------------------------------------------------------
@@ -195,16 +232,14 @@ void* CLuaObject::GetUserData()
 
 void CLuaObject::SetMember(const char* key)
 {
-    WarnIfNotCurrent();
-    if (ILuaRuntime* lua = g_pMenuLua)
-        lua->SetTableMember(this, key);
+    if (WarnAndDropValueIfNotCurrent())
+        g_pMenuLua->SetTableMember(this, key);
 }
 
 void CLuaObject::SetMemberObject(const char* key, ILuaObject_001* value)
 {
-    WarnIfNotCurrent();
-    if (ILuaRuntime* lua = g_pMenuLua)
-        lua->SetTableMemberObject(this, key, static_cast<ILuaObject*>(value));
+    if (WarnIfNotCurrent())
+        g_pMenuLua->SetTableMemberObject(this, key, static_cast<ILuaObject*>(value));
 }
 
 void CLuaObject::SetMemberFloat(const char* key, float value)
@@ -469,16 +504,19 @@ void* CLuaObject::Reserved1(void*, void* passed)
 
 void CLuaObject::SetIndex(float key)
 {
-    WarnIfNotCurrent();
-    if (ILuaRuntime* lua = g_pMenuLua)
-        lua->SetTableIndex(this, key);
+    if (WarnAndDropValueIfNotCurrent())
+        g_pMenuLua->SetTableIndex(this, key);
 }
 
 void CLuaObject::SetIndexObject(float key, ILuaObject_001* value)
 {
-    WarnIfNotCurrent();
-    if (ILuaRuntime* lua = g_pMenuLua)
-        lua->SetTableIndexObject(this, key, static_cast<ILuaObject*>(value));
+    StoreIndexObject(key, static_cast<ILuaObject*>(value));
+}
+
+void CLuaObject::StoreIndexObject(double key, ILuaObject* value)
+{
+    if (WarnIfNotCurrent())
+        g_pMenuLua->SetTableIndexObject(this, key, value);
 }
 
 void CLuaObject::SetIndexFloat(float key, float value)
@@ -531,9 +569,8 @@ const char* CLuaObject::GetIndexString(float key, const char* def)
 
 void CLuaObject::SetMemberByObject(ILuaObject_001* key, ILuaObject_001* value)
 {
-    WarnIfNotCurrent();
-    if (ILuaRuntime* lua = g_pMenuLua)
-        lua->SetTableMemberByObject(this, static_cast<ILuaObject*>(key), static_cast<ILuaObject*>(value));
+    if (WarnIfNotCurrent())
+        g_pMenuLua->SetTableMemberByObject(this, static_cast<ILuaObject*>(key), static_cast<ILuaObject*>(value));
 }
 
 bool CLuaObject::GetBool()
@@ -609,47 +646,64 @@ double CLuaObject::GetDouble()
     return result;
 }
 
+// The parsed setters store under a number key with the index setter of their
+// kind, as a double key (LuaKeyText.h), else under the text key.
+void CLuaObject::StoreIndexNumber(double key, double value)
+{
+    if (!CLuaObject::IsTable())
+        return;
+    ILuaRuntime* lua = g_pMenuLua;
+    lua->PushNumber(value);
+    lua->SetTableIndex(this, key);
+}
+
 void CLuaObject::SetMemberParsedFloat(const char* key, float value)
 {
-    float index;
-    if (ParseNumberKey(key, &index))
-        CLuaObject::SetIndexFloat(index, value);
+    double index;
+    if (LuaKeyTextToNumber(key, &index))
+        StoreIndexNumber(index, value);
     else
         CLuaObject::SetMemberFloat(key, value);
 }
 
 void CLuaObject::SetMemberParsedString(const char* key, const char* value)
 {
-    float index;
-    if (ParseNumberKey(key, &index))
-        CLuaObject::SetIndexString(index, value);
-    else
+    double index;
+    if (!LuaKeyTextToNumber(key, &index))
+    {
         CLuaObject::SetMemberString(key, value);
+        return;
+    }
+    if (!CLuaObject::IsTable())
+        return;
+    ILuaRuntime* lua = g_pMenuLua;
+    lua->PushString(value);
+    lua->SetTableIndex(this, index);
 }
 
 void CLuaObject::SetMemberParsedObject(const char* key, ILuaObject* value)
 {
-    float index;
-    if (ParseNumberKey(key, &index))
-        CLuaObject::SetIndexObject(index, value);
+    double index;
+    if (LuaKeyTextToNumber(key, &index))
+        StoreIndexObject(index, value);
     else
         CLuaObject::SetMemberObject(key, value);
 }
 
 void CLuaObject::SetMemberParsedDouble(const char* key, double value)
 {
-    float index;
-    if (ParseNumberKey(key, &index))
-        CLuaObject::SetIndexDouble(index, value);
+    double index;
+    if (LuaKeyTextToNumber(key, &index))
+        StoreIndexNumber(index, value);
     else
         CLuaObject::SetMemberDouble(key, value);
 }
 
 void CLuaObject::SetMemberParsedInt(const char* key, int value)
 {
-    float index;
-    if (ParseNumberKey(key, &index))
-        CLuaObject::SetIndexFloat(index, static_cast<float>(value));
+    double index;
+    if (LuaKeyTextToNumber(key, &index))
+        StoreIndexNumber(index, static_cast<float>(value));
     else
         CLuaObject::SetMemberUInt64(key, static_cast<uint64_t>(static_cast<int64_t>(value)));
 }
@@ -742,7 +796,7 @@ unsigned int CLuaObject::GetMemberUInt(const char* key, unsigned int def)
     ILuaRuntime* lua = g_pMenuLua;
     unsigned int result = def;
     if (PushMember(lua, key) == LuaType_Number)
-        result = static_cast<unsigned int>(static_cast<uint64_t>(LuaNumberToInt64(lua->ToNumber(-1))));
+        result = LuaNumberLow32Bits(lua->ToNumber(-1));
     lua->Pop(2);
     return result;
 }
@@ -786,22 +840,20 @@ void CLuaObject::TakeStackValue(int position)
 
 void CLuaObject::RemoveMember(const char* key)
 {
-    WarnIfNotCurrent();
-    if (ILuaRuntime* lua = g_pMenuLua)
-    {
-        lua->PushNil();
-        lua->SetTableMember(this, key);
-    }
+    if (!WarnIfNotCurrent())
+        return;
+    ILuaRuntime* lua = g_pMenuLua;
+    lua->PushNil();
+    lua->SetTableMember(this, key);
 }
 
 void CLuaObject::RemoveIndex(float key)
 {
-    WarnIfNotCurrent();
-    if (ILuaRuntime* lua = g_pMenuLua)
-    {
-        lua->PushNil();
-        lua->SetTableIndex(this, key);
-    }
+    if (!WarnIfNotCurrent())
+        return;
+    ILuaRuntime* lua = g_pMenuLua;
+    lua->PushNil();
+    lua->SetTableIndex(this, key);
 }
 
 bool CLuaObject::MemberIsNil(const char* key)

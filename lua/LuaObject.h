@@ -7,12 +7,13 @@
 // current, even when a new runtime happens to sit at the old address. Such a
 // handle degrades: getters give their defaults, setters do nothing, IsNil is
 // true, and Release forgets the reference without touching the new state.
+// Copying it gives an empty handle; moving it hands its fields over.
 //
 // Common rules of the member operations:
 // - "table only": the operation first tests IsTable (false for a handle that
 //   is not current); a getter then returns its default, a setter does nothing.
-// - "warns": prints a warning when the handle is not current and goes on with
-//   the current state.
+// - "warns": on a handle that is not current, prints a warning and changes
+//   nothing (a value on top of the stack is still popped).
 // - Number keys are single-precision floats and reach the script as doubles.
 //
 // The slot order of the virtual operations is shared with the host's Lua
@@ -38,8 +39,14 @@ public:
     explicit CLuaObject(LuaNativeFunction function);
     // Its own reference on the other's value (no value for null).
     explicit CLuaObject(ILuaObject* other);
+    // Its own reference on the other's value; a copy of a handle that is not
+    // current is an empty handle.
     CLuaObject(const CLuaObject& other);
     CLuaObject& operator=(const CLuaObject& other);
+    // Takes the other's reference as it is (never pushes); the other is left
+    // without a value.
+    CLuaObject(CLuaObject&& other) noexcept;
+    CLuaObject& operator=(CLuaObject&& other) noexcept;
     ~CLuaObject();
 
     // ---- ILuaObject ---------------------------------------------------------
@@ -98,9 +105,9 @@ public:
     void AssignNumber(float value) override;                                 // 45
     void AssignString(const char* value) override;                           // 46
     double GetDouble() override;                                             // 47
-    // Parsed keys: a key text that is a whole finite decimal number which a
-    // float holds exactly goes to that number key; any other text (also "",
-    // "nan", "inf" and "16777217") stays a text key.
+    // Parsed keys: a key text that strtod reads whole and a double holds
+    // exactly goes to that number key (LuaKeyText.h); any other text (also "",
+    // "nan", "inf", "0.1" and "9007199254740993") stays a text key.
     void SetMemberParsedFloat(const char* key, float value) override;        // 48
     void SetMemberParsedString(const char* key, const char* value) override; // 49
     void SetMemberParsedObject(const char* key, ILuaObject* value) override; // 50
@@ -119,7 +126,8 @@ public:
     virtual void Reset();                                                    // 58
     virtual void SetFromGlobal(const char* name);                            // 59
     virtual const char* GetStringWithLength(size_t* length);                 // 60
-    // A number member truncated to 64 bits, low 32 bits kept.
+    // A number member truncated toward zero, its low 32 bits kept (no
+    // saturation: 2^63 + 5 gives 5).
     virtual unsigned int GetMemberUInt(const char* key, unsigned int def);   // 61
     // Stored as decimal text ("%llu").
     virtual void SetMemberUInt64(const char* key, uint64_t value);           // 62
@@ -160,7 +168,15 @@ protected:
     int32_t heldMember;
 
 private:
-    void WarnIfNotCurrent() const;
+    // Warns when the handle is not current; true when it is.
+    bool WarnIfNotCurrent() const;
+    // The same, and pops the value on top when the handle is not current.
+    bool WarnAndDropValueIfNotCurrent() const;
+    void TakeOver(CLuaObject& other) noexcept;
+    // Table only: this[key] = value.
+    void StoreIndexNumber(double key, double value);
+    // Warns: this[key] = the handle's value.
+    void StoreIndexObject(double key, ILuaObject* value);
     // Holds the member on top of the stack in heldMember; returns pointer.
     template <class T>
     T* HoldMember(ILuaRuntime* lua, T* pointer);

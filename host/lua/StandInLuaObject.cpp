@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lua/LuaKeyText.h"
+#include "tier0/dbg.h"
+
 namespace
 {
 int TruncatedInt(double value)
@@ -19,15 +22,6 @@ int TruncatedInt(double value)
     return static_cast<int>(value);
 }
 
-// A key text that is wholly a decimal number selects the number key.
-bool ParseNumberKey(const char* key, double& number)
-{
-    if (!key || !*key)
-        return false;
-    char* end = nullptr;
-    number = strtod(key, &end);
-    return end && *end == '\0';
-}
 } // namespace
 
 // ---- value ------------------------------------------------------------------
@@ -85,8 +79,9 @@ void StandInLuaObject::AssignFrom(ILuaObject_001* other)
 
 void StandInLuaObject::Push()
 {
+    // There is no stack to push on once the state is gone.
     if (!Live())
-        return;
+        Error("Pushing without Lua");
     if (m_ref >= 0)
         m_runtime->PushRegistryRef(m_ref);
     else
@@ -164,8 +159,11 @@ void* StandInLuaObject::GetUserData()
     return block ? block->data : nullptr;
 }
 
+// Only null is accepted: marks the native object behind a userdata dead.
 void StandInLuaObject::SetUserData(void* data)
 {
+    if (data)
+        Error("SetUserData called with a non NULL value.");
     if (!IsUserData())
         return;
     Push();
@@ -370,7 +368,9 @@ void StandInLuaObject::GetMember(const char* key, ILuaObject_001* out)
 
 void StandInLuaObject::GetMemberByObject(ILuaObject_001* key, ILuaObject_001* out)
 {
-    if (!IsTable() || !key || !out)
+    if (!IsTable())
+        Error("GetMember on a non table");
+    if (!key || !out)
         return;
     Push();
     key->Push();
@@ -413,13 +413,11 @@ void StandInLuaObject::SetMemberFromStack(int keyPosition, int valuePosition)
 
 void StandInLuaObject::GetIndex(float key, ILuaObject_001* out)
 {
+    if (!IsTable())
+        Error("GetMember on a non table");
     if (!out)
         return;
-    if (!PushIndex(key))
-    {
-        out->Release();
-        return;
-    }
+    PushIndex(key);
     out->SetFromStack(-1);
     m_runtime->Pop(1);
 }
@@ -488,11 +486,20 @@ const char* StandInLuaObject::GetIndexString(float key, const char* def)
 
 // ---- keys given as text that may be numbers ---------------------------------------
 
+// A key text becomes a number key by the rule of LuaKeyText.h, as a double.
+void StandInLuaObject::StoreIndexNumber(double key, double value)
+{
+    if (!IsTable())
+        return;
+    m_runtime->PushNumber(value);
+    StoreIndex(key);
+}
+
 void StandInLuaObject::SetMemberParsedFloat(const char* key, float value)
 {
     double number;
-    if (ParseNumberKey(key, number))
-        SetIndexFloat(static_cast<float>(number), value);
+    if (LuaKeyTextToNumber(key, &number))
+        StoreIndexNumber(number, value);
     else
         SetMemberFloat(key, value);
 }
@@ -500,31 +507,39 @@ void StandInLuaObject::SetMemberParsedFloat(const char* key, float value)
 void StandInLuaObject::SetMemberParsedString(const char* key, const char* value)
 {
     double number;
-    if (ParseNumberKey(key, number))
-        SetIndexString(static_cast<float>(number), value);
-    else
+    if (!LuaKeyTextToNumber(key, &number))
+    {
         SetMemberString(key, value);
+        return;
+    }
+    if (!IsTable())
+        return;
+    m_runtime->PushString(value ? value : "");
+    StoreIndex(number);
 }
 
 void StandInLuaObject::SetMemberParsedObject(const char* key, ILuaObject* value)
 {
     double number;
-    if (ParseNumberKey(key, number))
-        SetIndexObject(static_cast<float>(number), value);
-    else
+    if (!LuaKeyTextToNumber(key, &number))
+    {
         SetMemberObject(key, value);
+        return;
+    }
+    if (!IsTable())
+        return;
+    if (value)
+        value->Push();
+    else
+        m_runtime->PushNil();
+    StoreIndex(number);
 }
 
 void StandInLuaObject::SetMemberParsedDouble(const char* key, double value)
 {
     double number;
-    if (ParseNumberKey(key, number))
-    {
-        if (!IsTable())
-            return;
-        m_runtime->PushNumber(value);
-        StoreIndex(static_cast<float>(number));
-    }
+    if (LuaKeyTextToNumber(key, &number))
+        StoreIndexNumber(number, value);
     else
         SetMemberDouble(key, value);
 }
@@ -532,8 +547,8 @@ void StandInLuaObject::SetMemberParsedDouble(const char* key, double value)
 void StandInLuaObject::SetMemberParsedInt(const char* key, int value)
 {
     double number;
-    if (ParseNumberKey(key, number))
-        SetIndexFloat(static_cast<float>(number), static_cast<float>(value));
+    if (LuaKeyTextToNumber(key, &number))
+        StoreIndexNumber(number, static_cast<float>(value));
     else
     {
         char text[32];

@@ -2,11 +2,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "BareMenuState.h"
 #include "foyer/Globals.h"
+#include "foyer/LuaMenuCallback.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUser.h"
+#include "luahost/StandInLuaObject.h"
 
 namespace
 {
@@ -114,6 +119,123 @@ TEST_F(LuaObjectTest, HandleKeptAcrossARestartIsDeadAndLeavesTheNewStateAlone)
     table.SetMemberString("name", "new");
     table.Release();
     EXPECT_EQ(lua->LiveReferenceCount(), liveBefore);
+}
+
+TEST_F(LuaObjectTest, OperationsThatWarnOnlyWarnOnAHandleKeptAcrossARestart)
+{
+    static int native = 0;
+    CLuaTable table;
+    CLuaObject block;
+    lua->PushTypedUserdata(&native, LuaType_File);
+    block.SetFromStack(-1);
+    lua->Pop();
+
+    StartMenuState();
+    CLuaObject value("value");
+    CLuaObject key("key");
+    ASSERT_TRUE(Exec("probe = {}"));
+    const int top = lua->GetTop();
+    const size_t live = lua->LiveReferenceCount();
+
+    struct
+    {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"SetMember", [&] { lua->PushString("pushed"); table.SetMember("k"); }},
+        {"SetMemberObject", [&] { table.SetMemberObject("k", &value); }},
+        {"SetIndex", [&] { lua->PushString("pushed"); table.SetIndex(1); }},
+        {"SetIndexObject", [&] { table.SetIndexObject(1, &value); }},
+        {"SetMemberByObject", [&] { table.SetMemberByObject(&key, &value); }},
+        {"RemoveMember", [&] { table.RemoveMember("k"); }},
+        {"RemoveIndex", [&] { table.RemoveIndex(1); }},
+        {"SetMemberNil", [&] { table.SetMemberNil("k"); }},
+        {"SetIndexNil", [&] { table.SetIndexNil(1); }},
+        {"SetMemberParsedObject (number key)", [&] { table.SetMemberParsedObject("2871234567", &value); }},
+        {"SetMemberParsedObject (text key)", [&] { table.SetMemberParsedObject("k", &value); }},
+        {"IsUserData", [&] { EXPECT_TRUE(block.IsUserData()); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StandIn::ClearConsole();
+        std::string fatal;
+        try
+        {
+            c.call();
+        }
+        catch (const FatalError& error)
+        {
+            fatal = error.text;
+        }
+        EXPECT_EQ(fatal, "");
+        EXPECT_EQ(Console(StandIn::SpewKind::Warning), "This should never happen: CLuaObject used on wrong Lua environment.\n");
+        EXPECT_EQ(lua->GetTop(), top);
+        EXPECT_EQ(lua->LiveReferenceCount(), live);
+        EXPECT_EQ(Eval("return next(probe) == nil and next(_G, nil) ~= nil"), "true");
+    }
+}
+
+TEST_F(LuaObjectTest, CopiesOfAHandleKeptAcrossARestartAreEmptyAndMovesNeverPush)
+{
+    std::vector<CLuaObject> kept;
+    kept.emplace_back("first");
+    kept.emplace_back("second");
+    StartMenuState();
+    CLuaObject current("current");
+    const size_t live = lua->LiveReferenceCount();
+
+    std::string fatal;
+    try
+    {
+        // Growth moves the old handles; copies of them are empty.
+        for (int i = 0; i < 64; i++)
+            kept.emplace_back(kept[0]);
+        CLuaObject copy(kept[1]);
+        EXPECT_TRUE(copy.IsNil());
+        EXPECT_EQ(copy.Reference(), -1);
+        EXPECT_TRUE(copy.IsCurrent()) << "an empty handle of the current state";
+        current = kept[1];
+        EXPECT_EQ(current.Reference(), -1);
+        EXPECT_EQ(lua->LiveReferenceCount(), live - 1) << "the overwritten value went back";
+        current = CLuaObject("again");
+        EXPECT_STREQ(current.GetString(), "again");
+        CLuaObject moved(std::move(kept[0]));
+        EXPECT_FALSE(moved.IsCurrent());
+        EXPECT_EQ(kept[0].Reference(), -1);
+        kept.clear();
+    }
+    catch (const FatalError& error)
+    {
+        fatal = error.text;
+    }
+    EXPECT_EQ(fatal, "");
+    EXPECT_EQ(lua->LiveReferenceCount(), live);
+
+    // A current handle moves with its reference.
+    CLuaObject source("moving");
+    int reference = source.Reference();
+    std::vector<CLuaObject> handles;
+    handles.push_back(std::move(source));
+    EXPECT_EQ(handles[0].Reference(), reference);
+    EXPECT_EQ(source.Reference(), -1);
+    EXPECT_STREQ(handles[0].GetString(), "moving");
+    EXPECT_EQ(lua->LiveReferenceCount(), live + 1);
+}
+
+TEST_F(LuaObjectTest, GetMemberUIntKeepsTheLow32BitsOfTheTruncatedNumber)
+{
+    ASSERT_TRUE(Exec("t = { 3.9, -3.9, -1, 2^32 + 5, 2^63, 2^63 + 2^12, 2^64 - 2^11, 2^64 + 2^33 + 2^12, 1e300, -2^63, "
+                     "0/0, math.huge, -math.huge }"));
+    const unsigned int expected[] = {3u, 0xFFFFFFFDu, 0xFFFFFFFFu, 5u, 0u, 4096u, 0xFFFFF800u, 4096u, 0u, 0u, 0u, 0xFFFFFFFFu, 0u};
+    CLuaObject table;
+    table.SetFromGlobal("t");
+    for (size_t i = 0; i < std::size(expected); i++)
+    {
+        ASSERT_TRUE(Exec("t.v = t[" + std::to_string(i + 1) + "]"));
+        EXPECT_EQ(table.GetMemberUInt("v", 77u), expected[i]) << "t[" << i + 1 << "]";
+    }
+    EXPECT_EQ(table.GetMemberUInt("missing", 77u), 77u);
 }
 
 TEST_F(LuaObjectTest, HandleOfAnEarlierGenerationAtTheSameAddressIsNotCurrent)
@@ -232,7 +354,47 @@ TEST_F(LuaObjectTest, MemberTextsAndBlocksMadeByAMetamethodStayValid)
     EXPECT_EQ(lua->LiveReferenceCount(), live);
 }
 
-TEST_F(LuaObjectTest, ParsedKeysGoToNumberKeysOnlyWhenAFloatHoldsThemExactly)
+// The module's handles and the Lua service's own handles follow one rule for
+// parsed keys and one set of fatal texts: every parity case runs on both.
+struct HandleKind
+{
+    const char* name;
+    ILuaObject* (*make)(ILuaRuntime* lua);
+    void (*destroy)(ILuaObject* handle);
+};
+const HandleKind kHandleKinds[] = {
+    {"CLuaObject", [](ILuaRuntime*) { return g_LuaMenuCallback.CreateLuaObject(); },
+     [](ILuaObject* handle) { g_LuaMenuCallback.DestroyLuaObject(handle); }},
+    {"StandInLuaObject", [](ILuaRuntime* lua) -> ILuaObject* { return new StandInLuaObject(lua); },
+     [](ILuaObject* handle) { delete static_cast<StandInLuaObject*>(handle); }},
+};
+
+void PrintTo(const HandleKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+class HandleParity : public BareMenuState, public ::testing::WithParamInterface<HandleKind>
+{
+protected:
+    using Owned = std::unique_ptr<ILuaObject, void (*)(ILuaObject*)>;
+    Owned Make() { return Owned(GetParam().make(lua), GetParam().destroy); }
+    // A handle on a new table that is also the global of that name.
+    Owned Table(const char* global)
+    {
+        Owned table = Make();
+        lua->NewTable();
+        table->SetFromStack(-1);
+        lua->Pop();
+        lua->SetTableMemberObject(lua->GlobalTable(), global, table.get());
+        return table;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HandleParity, ::testing::ValuesIn(kHandleKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(HandleParity, ParsedKeysBecomeNumberKeysWhenADoubleHoldsThemExactly)
 {
     struct
     {
@@ -242,39 +404,89 @@ TEST_F(LuaObjectTest, ParsedKeysGoToNumberKeysOnlyWhenAFloatHoldsThemExactly)
         {"12", "12"},
         {"1.5", "1.5"},
         {"-3", "-3"},
-        {"16777216", "16777216"},
-        {" 12", "12"},       // strtod skips leading space
-        {"0x10", "16"},      // and reads hexadecimal
+        {"16777217", "16777217"},          // beyond a float, not a double
+        {"2871234560", "2871234560"},      // ids keep one key type whatever their digits
+        {"2871234567", "2871234567"},
+        {"9007199254740992", "2^53"},
+        {"1e22", "1e22"},
+        {" 12", "12"},                     // strtod skips leading space
+        {"0x10", "16"},                    // and reads hexadecimal
+        {"9007199254740993", "'9007199254740993'"},  // would land on 2^53
+        {"0.1", "'0.1'"},
+        {"1e23", "'1e23'"},
+        {"1e400", "'1e400'"},
+        {"1e-400", "'1e-400'"},
         {"12a", "'12a'"},
+        {"12 ", "'12 '"},
         {"", "''"},
         {"nan", "'nan'"},
         {"-nan", "'-nan'"},
         {"inf", "'inf'"},
-        {"1e39", "'1e39'"},  // beyond a float
-        {"16777217", "'16777217'"},  // would land on 16777216
-        {"0.1", "'0.1'"},
+        {"-infinity", "'-infinity'"},
     };
     for (const auto& c : cases)
     {
-        CLuaTable table("parsed");
-        table.SetMemberParsedString(c.key, "v");
+        Owned table = Table("parsed");
+        table->SetMemberParsedString(c.key, "v");
         EXPECT_EQ(Eval(std::string("local n = 0 for _ in pairs(parsed) do n = n + 1 end return n == 1 and rawget(parsed, ") + c.lookup + ")"), "v")
             << "key \"" << c.key << "\"";
     }
 
-    CLuaTable table("parsed");
-    table.SetMemberParsedFloat("3", 1.5f);
-    table.SetMemberParsedDouble("nan", 2.25);
-    table.SetMemberParsedInt("4", 7);
-    table.SetMemberParsedInt("minus", -1);
-    CLuaObject object("obj");
-    table.SetMemberParsedObject("16777217", &object);
-    EXPECT_EQ(Eval("return parsed[3]"), "1.5");
-    EXPECT_EQ(Eval("return parsed.nan"), "2.25");
-    EXPECT_EQ(Eval("return parsed[4]"), "7");
-    // Under a text key the int arrives as the decimal text of its 64-bit sign extension.
-    EXPECT_EQ(Eval("return parsed.minus"), "18446744073709551615");
-    EXPECT_EQ(Eval("return parsed['16777217']"), "obj");
+    // Every kind of value takes the same rule.
+    Owned table = Table("parsed");
+    Owned object = Make();
+    object->AssignString("obj");
+    table->SetMemberParsedFloat("3", 1.5f);
+    table->SetMemberParsedFloat("0.1", 2.5f);
+    table->SetMemberParsedDouble("2871234567", 2.25);
+    table->SetMemberParsedDouble("nan", 3.25);
+    table->SetMemberParsedInt("4", 7);
+    table->SetMemberParsedInt("minus", -1);
+    table->SetMemberParsedObject("16777217", object.get());
+    table->SetMemberParsedObject("o", object.get());
+    EXPECT_EQ(Eval("return table.concat({parsed[3], parsed['0.1'], parsed[2871234567], parsed.nan, parsed[4], "
+                   "parsed.minus, parsed[16777217], parsed.o}, ',')"),
+              // Under a text key the int arrives as the decimal text of its 64-bit sign extension.
+              "1.5,2.5,2.25,3.25,7,18446744073709551615,obj,obj");
+}
+
+TEST_P(HandleParity, MisuseHasTheSameFatalTexts)
+{
+    Owned number = Make();
+    number->AssignNumber(3);
+    Owned key = Make();
+    key->AssignString("k");
+    Owned out = Make();
+    EXPECT_FATAL(number->GetMemberByObject(key.get(), out.get()), "GetMember on a non table");
+    EXPECT_FATAL(number->GetIndex(1, out.get()), "GetMember on a non table");
+    static int native = 0;
+    EXPECT_FATAL(number->SetUserData(&native), "SetUserData called with a non NULL value.");
+
+    // A table, for the cases that are not misuse.
+    Owned table = Table("t");
+    table->SetMemberString("present", "here");
+    out->AssignString("before");
+    table->GetMemberByObject(key.get(), out.get());
+    EXPECT_STREQ(out->GetString(), "before");  // nil member: out unchanged
+    table->GetIndex(1, out.get());
+    EXPECT_TRUE(out->IsNil());                 // nil element: out takes nil
+    EXPECT_STREQ(number->GetMemberString("present", "def"), "");
+    EXPECT_STREQ(table->GetMemberString("present", "def"), "here");
+    Owned empty = Make();
+    empty->Push();
+    EXPECT_EQ(lua->TypeAt(-1), LuaType_Nil);
+    lua->Pop();
+}
+
+TEST_F(LuaObjectTest, PushWithoutTheStateIsFatalForBothKinds)
+{
+    StandInLuaObject runtimeHandle(lua);
+    runtimeHandle.AssignString("x");
+    CLuaObject moduleHandle;
+    CloseMenuState();
+    EXPECT_FATAL(runtimeHandle.Push(), "Pushing without Lua");
+    EXPECT_FATAL(moduleHandle.Push(), "Pushing without Lua");
+    StartMenuState();
 }
 
 TEST_F(LuaObjectTest, SetMemberBytesKeepsEveryByte)

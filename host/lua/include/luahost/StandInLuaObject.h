@@ -11,7 +11,10 @@
 // A handle on one script value of one runtime, kept alive by a registry
 // reference. It works only through ILuaRuntime, so it behaves the same from
 // native functions and from engine-side code. After its runtime closes it
-// holds nothing: getters give defaults, setters do nothing.
+// holds nothing: getters give defaults, setters do nothing, and a push is the
+// fatal "Pushing without Lua". Parsed keys and the fatal texts of misuse are
+// those of the module's handles (GetIndex and GetMemberByObject on a
+// non-table, SetUserData with a pointer that is not null).
 class StandInLuaObject final : public ILuaObject
 {
 public:
@@ -91,6 +94,8 @@ private:
     void StoreMember(const char* key);
     void StoreIndex(double key);
     void TakeTop();
+    // Table only: this[key] = value.
+    void StoreIndexNumber(double key, double value);
 
     ILuaRuntime* m_runtime;
     int m_ref = -1;
