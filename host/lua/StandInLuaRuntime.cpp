@@ -1458,8 +1458,10 @@ const char* StandInLuaRuntime::CallForString(int argumentCount)
     const char* result = nullptr;
     if (RawProtectedCall(argumentCount, 1) != 0)
         SendPendingReport();
-    else if (lua_type(m_L, -1) == LUA_TSTRING)
+    else if (lua_type(m_L, -1) == LUA_TSTRING || lua_type(m_L, -1) == LUA_TNUMBER)
     {
+        // A number is text as the runtime's own print and concatenation see
+        // it (a __tostring may give one).
         size_t length = 0;
         const char* text = lua_tolstring(m_L, -1, &length);
         m_callString.assign(text, length);

@@ -308,3 +308,12 @@ TEST_F(MenuStateScenario, WithoutReporterOrHookTheErrorIsStillPrinted)
     }
     EXPECT_TRUE(Reports().empty());
 }
+
+TEST_F(MenuStateScenario, ATostringThatGivesANumberIsConvertedLikeAnyNumber)
+{
+    // tostring hands back the number; its text joins the message, as print
+    // and concatenation show it.
+    ASSERT_TRUE(host->RunLua("hooked = {} numbered = setmetatable({}, { __tostring = function() return 2.5 end }) "
+                             "Error('a', numbered, 'b', 7)"));
+    EXPECT_EQ(host->Eval("hooked[1] and hooked[1].message"), "a2.5b7");
+}

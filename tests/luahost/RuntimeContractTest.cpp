@@ -287,21 +287,28 @@ std::vector<Case> Cases()
              EXPECT_EQ(rt.GetTop(), 3);
              EXPECT_EQ(rt.ToNumber(-1), 8);
          }},
-        {"CallForString gives the text, or null on error and for a non-string",
+        {"CallForString gives the text (also of a number), or null on error and for other results",
          [](LuaHostTest& t, StandInLuaRuntime& rt, RecordingLuaCallback& cb) {
-             t.Run("function name(x) return 'n' .. x end function num() return 5 end function bad() error('x') end");
-             for (const char* function : {"name", "num", "bad"})
+             t.Run("function name(x) return 'n' .. x end function num() return 5.5 end function bad() error('x') end "
+                   "function tbl() return {} end function none() end "
+                   "function viaMeta() return tostring(setmetatable({}, {__tostring = function() return 7 end})) end");
+             const struct
+             {
+                 const char* function;
+                 const char* text;  // null: no text
+             } calls[] = {{"name", "n1"}, {"num", "5.5"}, {"viaMeta", "7"}, {"bad", nullptr}, {"tbl", nullptr}, {"none", nullptr}};
+             for (const auto& call : calls)
              {
                  rt.GlobalTable()->Push();
-                 rt.GetField(-1, function);
+                 rt.GetField(-1, call.function);
                  rt.Remove(-2);
                  rt.PushNumber(1);
                  const char* text = rt.CallForString(1);
-                 EXPECT_EQ(rt.GetTop(), 0) << function;
-                 if (strcmp(function, "name") == 0)
-                     EXPECT_STREQ(text, "n1");
+                 EXPECT_EQ(rt.GetTop(), 0) << call.function;
+                 if (call.text)
+                     EXPECT_STREQ(text, call.text) << call.function;
                  else
-                     EXPECT_EQ(text, nullptr) << function;
+                     EXPECT_EQ(text, nullptr) << call.function;
              }
              EXPECT_EQ(cb.errors.size(), 1u);
          }},

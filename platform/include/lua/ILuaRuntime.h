@@ -201,7 +201,8 @@ public:
     virtual void Call(int argumentCount, int resultCount) = 0;
     // Leave nothing on the stack.
     virtual bool CallForBool(int argumentCount) = 0;           // error: false
-    // Text valid until the next CallForString; null on error or non-string.
+    // Text valid until the next CallForString (a number result gives its
+    // text); null on error or for any other result.
     virtual const char* CallForString(int argumentCount) = 0;
     // out takes the single result; returns success. A failed call leaves out
     // as it was.
