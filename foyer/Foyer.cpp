@@ -161,6 +161,11 @@ bool CFoyer::Init(CreateInterfaceFn engineFactory, ISharedServices* services, IM
     g_pEngineClient = static_cast<IEngineClient*>(engineFactory(VENGINE_CLIENT_INTERFACE_VERSION, nullptr));
     if (!g_pEngineClient)
         Error("Foyer: Couldn't load engine");
+    // The tier-2 interfaces that Init and the frame path use without a test.
+    if (!g_pFullFileSystem)
+        Error("Foyer: Couldn't load VFileSystem022");
+    if (!g_pMaterialSystem)
+        Error("Foyer: Couldn't load VMaterialSystem080");
 
     CreateInterfaceFn gameUIFactory = g_GameUIModule.GetFactory();
     if (!gameUIFactory)

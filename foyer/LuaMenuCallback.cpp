@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "foyer/Globals.h"
@@ -15,6 +16,7 @@ CLuaMenuCallback g_LuaMenuCallback;
 Color g_MenuPrintColour(120, 220, 100, 255);
 Color g_MenuMsgColour(120, 220, 100, 255);
 bool g_bInLuaErrorHook = false;
+int g_nLuaErrorReportsOpen = 0;
 
 namespace
 {
@@ -97,7 +99,18 @@ void CLuaMenuCallback::LuaError(const LuaErrorReport* report)
         return;
     if (IProblemReporter* reporter = ProblemReporter())
         reporter->ReportLuaError(report, 0);
-    std::string text = FormatMenuError(report);
+    // Reporting an error never ends the process: without memory for the
+    // block, a fixed line stands in for it.
+    std::string text;
+    try
+    {
+        text = FormatMenuError(report);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ErrorPrint("\n[MENU ERROR] (not enough memory for the error's text)\n\n", true);
+        return;
+    }
     ErrorPrint(text.c_str(), true);
 }
 
@@ -138,7 +151,17 @@ void ReportLuaErrorHook(const LuaErrorReport* report, const char* addonTitle, ui
         Warning("Error during OnLuaError on %s!\n", report->realm.c_str());
         return;
     }
+    if (LuaErrorReportScope::AnyOpen())
+    {
+        // Raised while another report's text was being made (a tostring of
+        // Error's arguments): no script runs for it.
+        Warning("Error while reporting an error on %s!\n", report->realm.c_str());
+        return;
+    }
 
+    // From here on script code runs (the lookup of hook.Run may run
+    // metamethods): an error it reports only warns.
+    LuaErrorHookScope scope;
     if (!PushHookFunction(lua, "Run"))
         return;
 
@@ -163,7 +186,6 @@ void ReportLuaErrorHook(const LuaErrorReport* report, const char* addonTitle, ui
         lua->SetTable(-3);
     }
 
-    LuaErrorHookScope scope;
     if (addonTitle)
     {
         char id[32];
@@ -194,4 +216,19 @@ void CaptureLuaStack(LuaErrorReport* report, ILuaRuntime* runtime)
         entry.line = record.currentLine;
         report->stack.push_back(std::move(entry));
     }
+}
+
+LuaErrorReportScope::LuaErrorReportScope()
+{
+    ++g_nLuaErrorReportsOpen;
+}
+
+LuaErrorReportScope::~LuaErrorReportScope()
+{
+    --g_nLuaErrorReportsOpen;
+}
+
+bool LuaErrorReportScope::AnyOpen()
+{
+    return g_nLuaErrorReportsOpen > 0;
 }

@@ -28,8 +28,24 @@ extern CLuaMenuCallback g_LuaMenuCallback;
 // Colour of menu error prints and of plain menu output.
 extern Color g_MenuPrintColour;
 extern Color g_MenuMsgColour;
-// Set while the "OnLuaError" hook runs; an error raised meanwhile only warns.
+// Set while the "OnLuaError" hook runs (from the lookup of hook.Run on); an
+// error raised meanwhile only warns.
 extern bool g_bInLuaErrorHook;
+
+// The text of a script error report being made, for as long as it lives.
+// A report that starts while one is being made or delivered calls back into
+// no script: its arguments are taken as they are and "OnLuaError" only warns.
+class LuaErrorReportScope
+{
+public:
+    LuaErrorReportScope();
+    ~LuaErrorReportScope();
+    LuaErrorReportScope(const LuaErrorReportScope&) = delete;
+    LuaErrorReportScope& operator=(const LuaErrorReportScope&) = delete;
+
+    // Whether a report's text is being made.
+    static bool AnyOpen();
+};
 
 // Pushes hook[member] when the global hook is a table and that member is a
 // function, and answers true; pushes nothing otherwise.

@@ -1,5 +1,6 @@
 // Plain global script functions (the "GLOBAL" library).
 #include <cstring>
+#include <string>
 
 #include "foyer/Globals.h"
 #include "foyer/LuaMenuCallback.h"
@@ -9,42 +10,62 @@
 
 namespace
 {
-// Joins tostring of every argument into one text of at most 4095 bytes; an
-// argument that gives no text contributes failText.
+constexpr size_t kMaxMessage = 4095;
+
+// Joins the text of every argument into one message of at most 4095 bytes;
+// an argument that gives no text contributes failText. Each argument goes
+// through the script global tostring, unless another report is being made
+// or delivered: then no script runs, strings and numbers are taken as they
+// are, booleans and nil by name, and anything else gives failText.
 class JoinedArguments
 {
 public:
-    JoinedArguments(ILuaRuntime* lua, const char* failText)
+    JoinedArguments(ILuaRuntime* lua, const char* failText, bool callScripts)
     {
-        m_text[0] = '\0';
         int count = lua->GetTop();
         for (int i = 1; i <= count; ++i)
         {
-            lua->PushSpecial(0);
-            lua->GetField(-1, "tostring");
-            lua->Remove(-2);
-            lua->PushValue(i);
-            const char* text = lua->CallForString(1);
+            const char* text = nullptr;
+            if (callScripts)
+            {
+                lua->PushSpecial(0);
+                lua->GetField(-1, "tostring");
+                lua->Remove(-2);
+                lua->PushValue(i);
+                text = lua->CallForString(1);
+            }
+            else
+            {
+                text = PlainText(lua, i);
+            }
             Append(text ? text : failText);
         }
     }
 
-    const char* Text() const { return m_text; }
+    const std::string& Text() const { return m_text; }
 
 private:
-    void Append(const char* text)
+    static const char* PlainText(ILuaRuntime* lua, int position)
     {
-        size_t room = sizeof(m_text) - 1 - m_length;
-        size_t length = std::strlen(text);
-        if (length > room)
-            length = room;
-        std::memcpy(m_text + m_length, text, length);
-        m_length += length;
-        m_text[m_length] = '\0';
+        switch (lua->TypeAt(position))
+        {
+        case LuaType_Nil: return "nil";
+        case LuaType_Bool: return lua->ToBoolean(position) ? "true" : "false";
+        case LuaType_String:
+        case LuaType_Number: return lua->ToString(position);
+        default: return nullptr;
+        }
     }
 
-    char m_text[4096];
-    size_t m_length = 0;
+    void Append(const char* text)
+    {
+        size_t room = kMaxMessage - m_text.size();
+        size_t length = std::strlen(text);
+        m_text.append(text, length < room ? length : room);
+    }
+
+    // On the heap: nested reports must not each take 4 KB of native stack.
+    std::string m_text;
 };
 
 // Error and ErrorNoHalt: report, run "OnLuaError", print; the script goes on.
@@ -52,7 +73,9 @@ int ReportScriptError(ILuaRuntime* lua, const char* failText)
 {
     LuaErrorReport report;
     {
-        JoinedArguments message(lua, failText);
+        bool callScripts = !g_bInLuaErrorHook && !LuaErrorReportScope::AnyOpen();
+        LuaErrorReportScope making;
+        JoinedArguments message(lua, failText, callScripts);
         report.message = message.Text();
     }
     report.realm = lua->IsServerRealm() ? "server" : lua->IsMenuRealm() ? "menu" : "client";
@@ -76,8 +99,14 @@ int GlobalErrorNoHalt(ILuaRuntime* lua)
 
 int GlobalErrorNoHaltWithStack(ILuaRuntime* lua)
 {
-    JoinedArguments message(lua, "ErrorNoHaltWithStack tostring ERROR");
-    lua->ReportErrorFormatted("%s", message.Text());
+    std::string text;
+    {
+        bool callScripts = !g_bInLuaErrorHook && !LuaErrorReportScope::AnyOpen();
+        LuaErrorReportScope making;
+        JoinedArguments message(lua, "ErrorNoHaltWithStack tostring ERROR", callScripts);
+        text = message.Text();
+    }
+    lua->ReportErrorFormatted("%s", text.c_str());
     return 0;
 }
 }

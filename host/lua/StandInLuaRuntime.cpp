@@ -955,6 +955,8 @@ void StandInLuaRuntime::ReportErrorFormatted(const char* format, ...)
     va_end(args);
     if (!m_callback)
         return;
+    if (text.size() > kMaxErrorText)
+        text.resize(kMaxErrorText);
     LuaErrorReport report;
     report.message = WhereLevel1() + text;
     report.realm = RealmName();

@@ -64,6 +64,8 @@ TEST_F(InitDeathTest, EachMissingEngineInterfaceEndsTheProcessWithItsText)
         {"VENGINE_GAMEUIFUNCS_VERSION005", "Foyer: Couldn't load IGameUIFuncs"},
         {"VEngineVGui001", "Foyer: Couldn't load enginevgui"},
         {"VEngineClient015", "Foyer: Couldn't load engine"},
+        {"VFileSystem022", "Foyer: Couldn't load VFileSystem022"},
+        {"VMaterialSystem080", "Foyer: Couldn't load VMaterialSystem080"},
     };
     for (const Case& c : cases)
     {
