@@ -17,6 +17,7 @@
 #include "lua/LuaClass.h"
 #include "lua/LuaUser.h"
 #include "lua/Timer.h"
+#include "lualibs/HTTP.h"
 #include "materialsystem/imaterialsystem.h"
 #include "services/IProblemReporter.h"
 #include "services/ISharedServices.h"
@@ -184,6 +185,8 @@ void CFoyer::Shutdown()
 {
     g_pFullFileSystem->GetAddonManager()->SetDownloadNotification(nullptr);
     CloseMenuLua();
+    // No HTTP completion may arrive once the module is gone.
+    ReleaseHTTPRequests();
     ShutdownTimers();
     DestroyLoadingPanel();
     DestroyMenuPanels();

@@ -1,0 +1,10 @@
+// Settings that the deployment supplies. This repository's values are
+// placeholders that a deployment replaces in DeploymentSettings.cpp.
+#pragma once
+
+#include <cstddef>
+
+// Lower-case fragments of known malicious endpoints; an HTTP request whose
+// URL contains one anywhere is refused.
+extern const char* const g_MaliciousUrlFragments[];
+extern const size_t g_MaliciousUrlFragmentCount;
