@@ -57,3 +57,17 @@ inline uint32_t LuaNumberLow32Bits(double value)
         low += 4294967296.0;
     return static_cast<uint32_t>(low);
 }
+
+// A script number as a float: NaN gives 0, values beyond the float range
+// saturate to the largest finite float of that sign.
+inline float LuaNumberToFloat(double value)
+{
+    if (!(value == value))
+        return 0.0f;
+    constexpr double kMax = static_cast<double>(std::numeric_limits<float>::max());
+    if (value >= kMax)
+        return std::numeric_limits<float>::max();
+    if (value <= -kMax)
+        return -std::numeric_limits<float>::max();
+    return static_cast<float>(value);
+}
