@@ -184,23 +184,70 @@ TEST( Thread, ExceptionsFromRunAreSwallowed )
 	EXPECT_FALSE( t.Running() );
 }
 
-TEST( Thread, JoinFromItsOwnThread )
+// Waits without sleeping, yielding to the other threads. The minute's bound
+// only turns a condition that never comes into a failure instead of a hang.
+template <class Condition> bool SpinUntil( Condition done )
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 60 );
+	while ( !done() )
+	{
+		if ( std::chrono::steady_clock::now() > deadline ) return false;
+		std::this_thread::yield();
+	}
+	return true;
+}
+
+TEST( Thread, JoinFromItsOwnThreadLeavesRunningToTheThreadsEnd )
 {
 	struct SelfJoiner : Thread
 	{
-		Latch m_Done;
-		void Run() override { Join(); }
-		void OnThreadFinished() override { m_Done.Open(); }
+		Latch m_Joined;
+		Latch m_MayFinish;
+		std::atomic<bool> m_bFinishedCalled{ false };
+		void Run() override
+		{
+			Join();
+			m_Joined.Open();
+			m_MayFinish.Wait();
+		}
+		void OnThreadFinished() override { m_bFinishedCalled = true; }
 	};
 	auto* p = new SelfJoiner;
 	ASSERT_TRUE( p->StartInThread() );
-	p->m_Done.Wait();
-	// The handle was let go by the thread itself: nothing left to join.
-	EXPECT_TRUE( WaitFor( [&] { return !p->Running(); } ) );
-	// The detached thread is still unwinding out of its wrapper; give it time
-	// before the object goes.
-	std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+	p->m_Joined.Wait();
+	EXPECT_TRUE( p->Running() ) << "Run still executes";
+	EXPECT_TRUE( p->WantsToClose() );
+	p->Join(); // the thread let its handle go: nothing left to join
+	EXPECT_TRUE( p->Running() );
+	p->m_MayFinish.Open();
+	// Running falls as the thread's last touch of the object: it may go now.
+	ASSERT_TRUE( SpinUntil( [&] { return !p->Running(); } ) );
+	EXPECT_TRUE( p->m_bFinishedCalled );
 	delete p;
+}
+
+TEST( Thread, OwnerAndThreadJoiningAtOnceShareOneHandle )
+{
+	// Whichever of the two takes the handle joins or lets go of it; the
+	// other finds none. Under the sanitizers a handle used by both shows.
+	struct RacingJoiner : Thread
+	{
+		Latch m_Go;
+		void Run() override
+		{
+			m_Go.Wait();
+			Join();
+		}
+	};
+	for ( int i = 0; i < 200; i++ )
+	{
+		auto* p = new RacingJoiner;
+		ASSERT_TRUE( p->StartInThread() );
+		p->m_Go.Open();
+		p->Join();
+		ASSERT_TRUE( SpinUntil( [&] { return !p->Running(); } ) );
+		delete p;
+	}
 }
 
 TEST( Thread, DetachedStartsReleaseTheirThreads )
@@ -320,6 +367,30 @@ TEST( ThreadDeathTest, DetachedThreadsGiveBackTheirStacks )
 	};
 	EXPECT_EXIT( child(), testing::ExitedWithCode( 42 ), "" );
 }
+TEST( TinyThreadDeathTest, FinishedHandlesGiveBackTheirStacksWhenDestroyed )
+{
+	// With room for only a few thread stacks, many handles whose function
+	// returned and which were destroyed without a join must all start.
+	GTEST_FLAG_SET( death_test_style, "threadsafe" );
+	auto child = [] {
+		struct rlimit rl = { 1, 1 };
+		getrlimit( RLIMIT_AS, &rl );
+		std::ifstream f( "/proc/self/statm" );
+		unsigned long pages = 0;
+		f >> pages;
+		rl.rlim_cur = pages * (unsigned long) sysconf( _SC_PAGESIZE ) + 64ul * 1024 * 1024;
+		setrlimit( RLIMIT_AS, &rl );
+		static std::atomic<int> runs{ 0 };
+		for ( int i = 0; i < 40; i++ )
+		{
+			tthread::thread t( []( void* ) { runs++; }, nullptr );
+			if ( !SpinUntil( [&] { return !t.joinable(); } ) ) _exit( 2 );
+		}
+		// A start that failed never ran its function.
+		_exit( runs == 40 ? 42 : 1 );
+	};
+	EXPECT_EXIT( child(), testing::ExitedWithCode( 42 ), "" );
+}
 #endif
 
 TEST( TinyThread, IdsAndJoin )
@@ -346,7 +417,7 @@ TEST( TinyThread, IdsAndJoin )
 		&shared );
 
 	EXPECT_TRUE( t.joinable() );
-	EXPECT_TRUE( WaitFor( [&] { return shared.m_Id != 0; } ) );
+	EXPECT_TRUE( WaitFor( [&] { return shared.m_Id2 != 0; } ) ); // the later of the two writes
 	EXPECT_EQ( shared.m_Id, shared.m_Id2.load() );
 	EXPECT_NE( shared.m_Id, self ) << "distinct between live threads";
 	EXPECT_EQ( t.get_id(), shared.m_Id );
@@ -380,6 +451,25 @@ TEST( TinyThread, DetachThenDestroyWhileRunning )
 	}
 	go.Open();
 	done.Wait();
+}
+
+TEST( TinyThread, FinishedHandleIsJoinedWhenDestroyed )
+{
+	std::atomic<int> runs{ 0 };
+	for ( int i = 0; i < 20; i++ )
+	{
+		tthread::thread t( []( void* p ) { ++*static_cast<std::atomic<int>*>( p ); }, &runs );
+		// joinable falls once the function has returned.
+		ASSERT_TRUE( SpinUntil( [&] { return !t.joinable(); } ) );
+		EXPECT_EQ( t.get_id(), 0u );
+		// Destroyed without a join: it joins the finished thread itself.
+	}
+	EXPECT_EQ( runs, 20 );
+
+	// A join of a finished thread is no error either.
+	tthread::thread t( []( void* ) {}, nullptr );
+	ASSERT_TRUE( SpinUntil( [&] { return !t.joinable(); } ) );
+	t.join();
 }
 
 TEST( TinyThreadDeathTest, DestroyedWhileJoinable )

@@ -99,35 +99,36 @@ namespace Vantor
 				// The work's own failure ends only the work.
 			}
 
+			pThis->OnThreadFinished();
+
+			// The last the thread does with the object: an owner that waits for
+			// Running to fall may free it from here on.
 			pThis->Lock();
 			pThis->m_bRunning = false;
 			pThis->Unlock();
-
-			pThis->OnThreadFinished();
 		}
 
 		void Thread::Join()
 		{
+			// The handle is taken out under the lock, so exactly one caller (the
+			// owner, or the thread from its own Run) joins or lets go of it.
 			Lock();
 			tthread::thread* pThread = m_pThread;
+			m_pThread = nullptr;
 			Unlock();
 			if ( !pThread ) return;
 
 			SetClosing( true );
 
 			// From the thread itself the handle is let go instead of joined; the
-			// thread's own start record stays with the thread.
+			// thread's start record stays with the thread, and Running stays
+			// true until the thread's own end.
 			if ( pThread->get_id() == tthread::this_thread::get_id() )
 				pThread->detach();
 			else
 				pThread->join();
 
 			delete pThread;
-
-			Lock();
-			m_pThread = nullptr;
-			m_bRunning = false;
-			Unlock();
 		}
 
 		void* Thread::RunFunction( void* p )

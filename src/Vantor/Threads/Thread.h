@@ -19,7 +19,7 @@ namespace Vantor
 
 			// The work of the thread.
 			virtual void Run() = 0;
-			// Called after Run by the joinable start.
+			// Called after Run by the joinable start (Running is still true).
 			virtual void OnThreadFinished() {}
 
 			void Lock();
@@ -34,7 +34,11 @@ namespace Vantor
 			// False when the thread could not be created.
 			bool StartInThread();
 			// Asks the thread to close and waits for it (detaches instead when
-			// called from the thread itself). Nothing without a thread.
+			// called from the thread itself). Nothing without a thread, and
+			// nothing when another caller already took the thread: only one
+			// of the owner and the thread joins or lets go of it. Running falls
+			// only at the thread's end, after OnThreadFinished, as the last
+			// thing the thread does with the object.
 			void Join();
 
 			// Detached starts: no handle is kept. The second deletes the object

@@ -15,14 +15,20 @@ namespace tthread
 		// Starts the thread. When creation fails the handle is not a thread:
 		// joinable() is false.
 		thread( function_type pFunction, void* pArg );
-		// Ends the process when the thread is still joinable.
+		// Ends the process while the function still runs (and the handle was
+		// neither joined nor detached); a finished thread is joined, which
+		// returns at once.
 		~thread();
 
+		// True while the function runs and the handle was neither joined nor
+		// detached.
 		bool joinable() const;
+		// Waits for the thread and releases its system resources; also for a
+		// thread whose function has already returned.
 		void join();
 		void detach();
 
-		// The small number of this thread, 0 when the handle is not a thread.
+		// The small number of this thread, 0 when the handle is not joinable.
 		unsigned long get_id() const;
 
 		static unsigned hardware_concurrency();
@@ -35,7 +41,11 @@ namespace tthread
 
 		pthread_t m_Handle;
 		mutable pthread_mutex_t m_DataMutex;
+		// Set after a join or a detach, or when creation failed: nothing is
+		// owed to the thread any more.
 		bool m_bNotAThread;
+		// The start record shared with the thread (null when creation failed).
+		void* m_pStart;
 	};
 
 	namespace this_thread
