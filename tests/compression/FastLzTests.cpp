@@ -104,6 +104,45 @@ TEST( FastLz, ExtractGrowsAndHonoursTheLimit )
 	EXPECT_TRUE( Contents( twoOut ) == testdata::FromText( "ab" ) );
 }
 
+TEST( FastLz, LimitHoldsWhenTheBufferAlreadyHasRoom )
+{
+	// The first try must not unpack past the limit into room that is
+	// already there.
+	struct
+	{
+		size_t unpacked;
+		unsigned prefix; // bytes already in the buffer before the output
+		uint64_t limit;
+		bool ok;
+	} cases[] = {
+		{ 30, 0, 28, false }, { 30, 0, 29, false }, { 30, 0, 30, true }, { 30, 0, 31, true },
+		{ 20, 3, 19, false }, { 20, 3, 20, true }, { 29, 3, 28, false }, { 29, 3, 0, true },
+	};
+	for ( const auto& c : cases )
+	{
+		SCOPED_TRACE( testing::Message() << c.unpacked << " bytes after " << c.prefix << ", limit " << c.limit );
+		// Repetitive, so the packed data is shorter than every limit here.
+		Bytes raw( c.unpacked, 'z' );
+		raw[0] = 'a';
+		Bytes packed = Pack( raw );
+		ASSERT_LT( packed.size(), 19u );
+		Vantor::AutoBuffer out( 32 );
+		out.Write( "pre", c.prefix );
+		ASSERT_LE( c.prefix + c.unpacked, out.GetSize() ) << "room is there from the start";
+		EXPECT_EQ( FastLZ::Extract( packed.data(), (unsigned) packed.size(), out, c.limit ), c.ok );
+		if ( c.ok )
+		{
+			EXPECT_EQ( out.GetWritten(), c.prefix + c.unpacked );
+			EXPECT_TRUE( Contents( out, c.prefix ) == raw );
+		}
+		else
+		{
+			EXPECT_EQ( out.GetWritten(), c.prefix );
+			EXPECT_EQ( out.GetPos(), c.prefix );
+		}
+	}
+}
+
 TEST( FastLz, ExtractOfOtherDataFailsFast )
 {
 	// Plain text and damaged streams fail without growing the output first.

@@ -50,6 +50,9 @@ namespace Vantor
 				{
 					const uint64_t iCapacity = buffer.GetSize();
 					uint64_t iFree = iCapacity > iStart ? iCapacity - iStart : 0;
+					// The room offered never goes past the limit, also when the
+					// buffer already has more.
+					if ( iMaxSize != 0 && iFree > iMaxSize ) iFree = iMaxSize;
 					if ( iFree > INT_MAX ) iFree = INT_MAX;
 
 					int iProduced = 0;
