@@ -122,6 +122,28 @@ TEST_F( FileTest, WriteFromBufferAndCopy )
 	EXPECT_FALSE( File::RemoveFile( P( "c.bin" ) ) );
 }
 
+TEST_F( FileTest, CopyOntoItselfIsRefusedAndLosesNothing )
+{
+	Put( "self.bin", std::string( "keep\0me", 7 ) );
+	ASSERT_TRUE( File::CreateFolder( P( "sub" ), false ) );
+	ASSERT_EQ( symlink( P( "self.bin" ).c_str(), P( "link.bin" ).c_str() ), 0 );
+	ASSERT_EQ( link( P( "self.bin" ).c_str(), P( "hard.bin" ).c_str() ), 0 );
+	for ( const std::string& target : { P( "self.bin" ), P( "sub/../self.bin" ), P( "./self.bin" ), P( "link.bin" ), P( "hard.bin" ) } )
+	{
+		SCOPED_TRACE( target );
+		EXPECT_FALSE( File::CopyFile( P( "self.bin" ), target ) );
+		EXPECT_EQ( File::Size( P( "self.bin" ) ), 7u );
+	}
+	EXPECT_FALSE( File::CopyFile( P( "link.bin" ), P( "self.bin" ) ) );
+	std::string text;
+	ASSERT_TRUE( File::ReadToString( P( "self.bin" ), text ) );
+	EXPECT_EQ( text, std::string( "keep\0me", 7 ) );
+
+	// Another file of the same contents is still a copy.
+	EXPECT_TRUE( File::CopyFile( P( "self.bin" ), P( "other.bin" ) ) );
+	EXPECT_EQ( File::Size( P( "other.bin" ) ), 7u );
+}
+
 TEST_F( FileTest, FailedWritesAfterOpeningAreFailures )
 {
 	// /dev/full opens but every write fails, as a full disk does.

@@ -130,6 +130,13 @@ namespace Vantor
 			if ( !in ) return false;
 			FileCloser inCloser( in );
 
+			// A target naming the source itself (the same path, another
+			// spelling, a link) would be emptied by opening it for writing.
+			struct stat from, to;
+			if ( fstat( fileno( in ), &from ) == 0 && stat( strTo.c_str(), &to ) == 0 && from.st_dev == to.st_dev &&
+				 from.st_ino == to.st_ino )
+				return false;
+
 			FILE* out = fopen( strTo.c_str(), "wb" );
 			if ( !out ) return false;
 			FileCloser outCloser( out );
