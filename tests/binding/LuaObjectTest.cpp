@@ -123,10 +123,11 @@ TEST_F(LuaObjectTest, HandleKeptAcrossARestartIsDeadAndLeavesTheNewStateAlone)
 
 TEST_F(LuaObjectTest, OperationsThatWarnOnlyWarnOnAHandleKeptAcrossARestart)
 {
-    static int native = 0;
     CLuaTable table;
     CLuaObject block;
-    lua->PushTypedUserdata(&native, LuaType_File);
+    // No object behind the block: the File finaliser that runs when the
+    // state closes frees whatever object a File holds.
+    lua->PushTypedUserdata(nullptr, LuaType_File);
     block.SetFromStack(-1);
     lua->Pop();
 
