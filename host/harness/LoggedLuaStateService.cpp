@@ -44,11 +44,13 @@ void LoggedLuaStateService::CloseScriptPath(const char* pathId)
 void LoggedLuaStateService::FindScriptFiles(const char* pattern, const char* pathId,
                                             std::vector<LuaScriptFileEntry>& out)
 {
+    StandIn::LogCallf("luaservice.FindScriptFiles(%s,%s)", Show(pattern), Show(pathId));
     m_pService->FindScriptFiles(pattern, pathId, out);
 }
 
 bool LoggedLuaStateService::ScriptFileExists(const char* path, const char* pathId, bool isFolder)
 {
+    StandIn::LogCallf("luaservice.ScriptFileExists(%s,%s,%d)", Show(path), Show(pathId), isFolder ? 1 : 0);
     return m_pService->ScriptFileExists(path, pathId, isFolder);
 }
 
