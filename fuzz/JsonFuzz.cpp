@@ -1,5 +1,6 @@
 // JSON text from outside: whatever the reader accepts, the writer turns into
-// text that the reader accepts again, compact and pretty.
+// text that the reader accepts again, compact and pretty; the reader that
+// leaves out deep nesting agrees with it.
 
 #include "Vantor/Data/Json.h"
 
@@ -10,8 +11,24 @@
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* data, size_t size )
 {
 	std::string text( reinterpret_cast<const char*>( data ), size );
+
+	// Leaving out what nests too deep accepts everything the strict reader
+	// does, with the same tree when nothing was left out.
+	Vantor::Data::Tree lenient;
+	bool bLeftOut = false;
+	bool bLenient = Vantor::Data::Json::Import( lenient, text.c_str(), bLeftOut );
+
 	Vantor::Data::Tree tree;
-	if ( !Vantor::Data::Json::Import( tree, text.c_str() ) ) return 0;
+	if ( !Vantor::Data::Json::Import( tree, text.c_str() ) )
+	{
+		if ( bLenient && !bLeftOut ) abort();
+		return 0;
+	}
+	if ( !bLenient || bLeftOut ) abort();
+	std::string strict, loose;
+	Vantor::Data::Json::Export( tree, strict, false );
+	Vantor::Data::Json::Export( lenient, loose, false );
+	if ( strict != loose ) abort();
 
 	for ( bool pretty : { false, true } )
 	{

@@ -301,6 +301,83 @@ TEST( Json, DeepNesting )
 	EXPECT_EQ( tree.m_Children.size(), 1u );
 }
 
+namespace
+{
+	// Levels of containers under the tree, the tree itself counted as 1, along
+	// the last child of each level.
+	int DepthAlongLast( const Tree& tree )
+	{
+		int depth = 1;
+		const Tree* node = &tree;
+		while ( !node->m_Children.empty() && node->m_Children.back().m_iType == 0 )
+		{
+			node = &node->m_Children.back();
+			depth++;
+		}
+		return depth;
+	}
+}
+
+TEST( Json, DeepNestingCanBeLeftOutInsteadOfRefused )
+{
+	std::string objects;
+	for ( int i = 0; i < 100000; i++ ) objects += "{\"a\":[\"skipped\",{\"k\":null}],\"a\":";
+	objects += "1";
+	objects += std::string( 100000, '}' );
+
+	struct
+	{
+		const char* name;
+		std::string text;
+		bool leftOut;
+		const char* keptNames; // names of the top-level children, in order
+		int deepDepth;         // depth along the "deep" member, 0: no such member
+	} cases[] = {
+		{ "arrays", "{\"a\":1,\"deep\":" + Nested( Json::MaxDepth ) + ",\"b\":[2,{\"c\":3}]}", true, "a,deep,b", Json::MaxDepth },
+		{ "objects", "{\"x\":true,\"deep\":" + objects + ",\"y\":\"z\"}", true, "x,deep,y", Json::MaxDepth },
+		{ "at the limit", "{\"deep\":" + Nested( Json::MaxDepth - 1 ) + "}", false, "deep", Json::MaxDepth },
+		{ "member beyond the limit", std::string( Json::MaxDepth, '[' ) + "{\"gone\":[1]}" + std::string( Json::MaxDepth, ']' ), true, "", 0 },
+	};
+	for ( const auto& c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		Tree tree;
+		bool leftOut = !c.leftOut;
+		ASSERT_TRUE( Json::Import( tree, c.text.c_str(), leftOut ) );
+		EXPECT_EQ( leftOut, c.leftOut );
+		std::string names;
+		for ( const Tree& child : tree.m_Children ) names += ( names.empty() ? "" : "," ) + child.m_strName;
+		EXPECT_EQ( names, c.keptNames );
+		for ( const Tree& child : tree.m_Children )
+		{
+			if ( child.m_strName != "deep" ) continue;
+			// The tree's own level plus the chain under "deep".
+			EXPECT_EQ( 1 + DepthAlongLast( child ), c.deepDepth );
+		}
+		// Without leave-out the same text is refused exactly when something
+		// was left out.
+		Tree strict;
+		EXPECT_EQ( Json::Import( strict, c.text.c_str() ), !c.leftOut );
+	}
+
+	// Members after the left-out part are kept with their values.
+	Tree tree;
+	bool leftOut = false;
+	ASSERT_TRUE( Json::Import( tree, ( "{\"deep\":" + Nested( Json::MaxDepth ) + ",\"b\":[2,{\"c\":3}]}" ).c_str(), leftOut ) );
+	const std::string out = Export( tree );
+	const std::string tail = "]]],\"b\":[2.0,{\"c\":3.0}]}";
+	ASSERT_GT( out.size(), tail.size() );
+	EXPECT_EQ( out.substr( out.size() - tail.size() ), tail );
+
+	// Text that does not parse is still refused, and the tree left alone.
+	Tree kept;
+	kept.AddChildInt( "x", 1 );
+	leftOut = true;
+	EXPECT_FALSE( Json::Import( kept, std::string( 100000, '[' ).c_str(), leftOut ) );
+	EXPECT_FALSE( leftOut );
+	EXPECT_EQ( kept.m_Children.size(), 1u );
+}
+
 TEST( Json, ConformanceSuite )
 {
 	// Accepted although a strict parser refuses them: comments and trailing

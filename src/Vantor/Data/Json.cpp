@@ -33,26 +33,30 @@ namespace Vantor
 			// Builds the tree straight from the reader's events: one child per
 			// member or element, in document order; a container becomes a child of
 			// type 0 that is filled until its end. The reader is iterative and the
-			// stack lives on the heap, so nesting costs no native frames; nesting
-			// beyond MaxDepth stops the parse.
+			// stack lives on the heap, so nesting costs no native frames. Nesting
+			// beyond MaxDepth stops the parse, or, when leaving out is allowed,
+			// the containers beyond it are skipped with all they hold (only a
+			// counter tracks them) and the parse goes on.
 			class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder>
 			{
 			public:
-				explicit TreeBuilder( Tree& root ) : m_Root( root ) {}
+				TreeBuilder( Tree& root, bool bLeaveOutDeep ) : m_Root( root ), m_bLeaveOutDeep( bLeaveOutDeep ) {}
 
-				bool Null() { return Leaf( Types::Null, "" ); }
-				bool Bool( bool b ) { return b ? Leaf( Types::Bool, "true" ) : Leaf( Types::Bool, "false" ); }
-				bool Int( int i ) { return Integer( i ); }
-				bool Uint( unsigned u ) { return Integer( u ); }
-				bool Int64( int64_t i ) { return Integer( i ); }
+				bool Null() { return m_iSkipped || Leaf( Types::Null, "" ); }
+				bool Bool( bool b ) { return m_iSkipped || ( b ? Leaf( Types::Bool, "true" ) : Leaf( Types::Bool, "false" ) ); }
+				bool Int( int i ) { return m_iSkipped || Integer( i ); }
+				bool Uint( unsigned u ) { return m_iSkipped || Integer( u ); }
+				bool Int64( int64_t i ) { return m_iSkipped || Integer( i ); }
 				bool Uint64( uint64_t u )
 				{
+					if ( m_iSkipped ) return true;
 					return u <= EXACT_LIMIT ? Integer( (int64_t) u ) : Number( (double) u );
 				}
-				bool Double( double d ) { return Number( d ); }
+				bool Double( double d ) { return m_iSkipped || Number( d ); }
 
 				bool String( const char* str, rapidjson::SizeType iLength, bool )
 				{
+					if ( m_iSkipped ) return true;
 					Tree* pChild = NewChild();
 					if ( !pChild ) return false;
 					pChild->m_iType = Types::String;
@@ -64,6 +68,7 @@ namespace Vantor
 				// into it; the value that follows fills that child.
 				bool Key( const char* str, rapidjson::SizeType iLength, bool )
 				{
+					if ( m_iSkipped ) return true;
 					m_pKeyed = &m_Stack.back().pNode->AddChild();
 					m_pKeyed->m_strName.append( str, iLength );
 					return true;
@@ -73,6 +78,9 @@ namespace Vantor
 				bool StartArray() { return Open(); }
 				bool EndObject( rapidjson::SizeType ) { return Close(); }
 				bool EndArray( rapidjson::SizeType ) { return Close(); }
+
+				// Something nested too deep was left out.
+				bool LeftOut() const { return m_bLeftOut; }
 
 			private:
 				// Integers up to 2^53 are exact as doubles, and "%.17g" writes them
@@ -129,8 +137,25 @@ namespace Vantor
 						m_Stack.push_back( JsonKV{ &m_Root, 1 } );
 						return true;
 					}
+					if ( m_iSkipped )
+					{
+						m_iSkipped++;
+						return true;
+					}
 					int iDepth = m_Stack.back().iDepth + 1;
-					if ( iDepth > MaxDepth ) return false;
+					if ( iDepth > MaxDepth )
+					{
+						if ( !m_bLeaveOutDeep ) return false;
+						// A member whose value is left out goes with it.
+						if ( m_pKeyed )
+						{
+							m_Stack.back().pNode->m_Children.pop_back();
+							m_pKeyed = nullptr;
+						}
+						m_iSkipped = 1;
+						m_bLeftOut = true;
+						return true;
+					}
 					Tree* pChild = NewChild();
 					pChild->m_iType = Types::Branch;
 					m_Stack.push_back( JsonKV{ pChild, iDepth } );
@@ -139,6 +164,11 @@ namespace Vantor
 
 				bool Close()
 				{
+					if ( m_iSkipped )
+					{
+						m_iSkipped--;
+						return true;
+					}
 					m_Stack.pop_back();
 					if ( m_Stack.empty() ) m_bDone = true;
 					return true;
@@ -148,22 +178,37 @@ namespace Vantor
 				std::vector<JsonKV> m_Stack;
 				Tree* m_pKeyed = nullptr; // made at its key, waiting for its value
 				bool m_bDone = false;
+				const bool m_bLeaveOutDeep;
+				size_t m_iSkipped = 0; // open containers being left out
+				bool m_bLeftOut = false;
 			};
 
-			bool Import( Tree& tree, const char* strText )
+			static bool Parse( Tree& tree, const char* strText, bool* pbLeftOut )
 			{
+				if ( pbLeftOut ) *pbLeftOut = false;
 				if ( !strText ) return false;
 
 				// Filled aside and handed over whole, so a refusal leaves the tree
 				// as it was.
 				Tree result;
-				TreeBuilder builder( result );
+				TreeBuilder builder( result, pbLeftOut != nullptr );
 				rapidjson::Reader reader;
 				rapidjson::StringStream stream( strText );
 				if ( reader.Parse<PARSE_FLAGS>( stream, builder ).IsError() ) return false;
 
 				tree.m_Children.splice( tree.m_Children.end(), result.m_Children );
+				if ( pbLeftOut ) *pbLeftOut = builder.LeftOut();
 				return true;
+			}
+
+			bool Import( Tree& tree, const char* strText )
+			{
+				return Parse( tree, strText, nullptr );
+			}
+
+			bool Import( Tree& tree, const char* strText, bool& bLeftOutDeep )
+			{
+				return Parse( tree, strText, &bLeftOutDeep );
 			}
 
 			// A whole number of at most iMaxDigits digits in the form the tree's

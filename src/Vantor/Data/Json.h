@@ -21,6 +21,15 @@ namespace Vantor
 			// an array, or it nests deeper than MaxDepth.
 			bool Import( Tree& tree, const char* strText );
 
+			// The same, except that nesting deeper than MaxDepth is not refused:
+			// every container beyond that depth is left out with all it holds (a
+			// member whose value it is goes too), the rest of the document is
+			// kept in order, and bLeftOutDeep tells whether anything was left
+			// out. For callers that report the depth themselves and keep what
+			// they can. False only when the text does not parse or its root is
+			// not a container (bLeftOutDeep is then false).
+			bool Import( Tree& tree, const char* strText, bool& bLeftOutDeep );
+
 			// Writes the tree's root as a JSON container, compact or pretty (one TAB
 			// per level). Replaces the contents of strOut; always true.
 			bool Export( const Tree& tree, std::string& strOut, bool bPretty );
