@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foyer/Globals.h"
 #include "lua/LuaUser.h"
@@ -150,14 +151,25 @@ sqlite3* Database()
 
 const char* const kNoDatabase = "the database could not be opened";
 
-// Stores the row table on top at result[index] (result at resultPosition).
-void StoreRow(ILuaRuntime* lua, int resultPosition, int32_t index)
+// The column names of a statement, pushed once onto the stack so each row
+// copies them instead of making them again; null names are left out.
+struct ColumnNames
 {
-    lua->PushInteger(index);
-    lua->PushValue(-2);
-    lua->SetTable(resultPosition);
-    lua->Pop();
-}
+    ColumnNames(ILuaRuntime* lua, sqlite3_stmt* statement, int columns) : first(lua->GetTop() + 1)
+    {
+        present.resize(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+        {
+            const char* name = sqlite3_column_name(statement, c);
+            present[size_t(c)] = name != nullptr;
+            lua->PushString(name ? name : "");
+        }
+    }
+    int Position(int column) const { return first + column; }
+
+    int first;
+    std::vector<bool> present;
+};
 
 int SqlQuery(ILuaRuntime* lua)
 {
@@ -191,22 +203,24 @@ int SqlQuery(ILuaRuntime* lua)
         if (!raw)
             continue;  // only white space or a comment
         const int columns = sqlite3_column_count(raw);
+        const ColumnNames names(lua, raw, columns);
         int step;
         while ((step = sqlite3_step(raw)) == SQLITE_ROW)
         {
+            lua->PushInteger(g_SqlRowIndex++);
             lua->CreateTable(0, columns);
             for (int c = 0; c < columns; ++c)
             {
-                const char* name = sqlite3_column_name(raw, c);
-                const char* value = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
-                if (!name)
+                if (!names.present[size_t(c)])
                     continue;
-                lua->PushString(name);
+                const char* value = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+                lua->PushValue(names.Position(c));
                 lua->PushString(value ? value : "NULL");
                 lua->SetTable(-3);
             }
-            StoreRow(lua, result, g_SqlRowIndex++);
+            lua->SetTable(result);
         }
+        lua->Pop(columns);
         if (step != SQLITE_DONE)
         {
             // The error text before finalising, which may replace it.
@@ -304,23 +318,28 @@ int SqlQueryTyped(ILuaRuntime* lua)
     if (!raw)
         return 1;  // only white space or a comment: no rows
     const int columns = sqlite3_column_count(raw);
+    const ColumnNames names(lua, raw, columns);
+    std::vector<bool> declaredBool(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        declaredBool[size_t(c)] = IsBoolDeclType(sqlite3_column_decltype(raw, c));
     int32_t rowIndex = 1;
     int step;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW)
     {
+        lua->PushInteger(rowIndex++);
         lua->CreateTable(0, columns);
         for (int c = 0; c < columns; ++c)
         {
-            const char* name = sqlite3_column_name(raw, c);
-            if (!name)
+            if (!names.present[size_t(c)])
                 continue;
+            const int name = names.Position(c);
             switch (sqlite3_column_type(raw, c))
             {
             case SQLITE_INTEGER:
             {
                 const sqlite3_int64 value = sqlite3_column_int64(raw, c);
-                lua->PushString(name);
-                if (IsBoolDeclType(sqlite3_column_decltype(raw, c)))
+                lua->PushValue(name);
+                if (declaredBool[size_t(c)])
                     lua->PushBoolean(value != 0);
                 else if (value >= -kLargestExactInteger && value <= kLargestExactInteger)
                     lua->PushNumber(double(value));
@@ -334,7 +353,7 @@ int SqlQueryTyped(ILuaRuntime* lua)
                 break;
             }
             case SQLITE_FLOAT:
-                lua->PushString(name);
+                lua->PushValue(name);
                 lua->PushNumber(sqlite3_column_double(raw, c));
                 lua->SetTable(-3);
                 break;
@@ -343,7 +362,7 @@ int SqlQueryTyped(ILuaRuntime* lua)
             {
                 const void* bytes = sqlite3_column_blob(raw, c);
                 const int length = sqlite3_column_bytes(raw, c);
-                lua->PushString(name);
+                lua->PushValue(name);
                 if (bytes && length > 0)
                     lua->PushString(static_cast<const char*>(bytes), size_t(length));
                 else
@@ -355,8 +374,9 @@ int SqlQueryTyped(ILuaRuntime* lua)
                 break;  // NULL: the key stays absent
             }
         }
-        StoreRow(lua, result, rowIndex++);
+        lua->SetTable(result);
     }
+    lua->Pop(columns);
     if (step != SQLITE_DONE)
     {
         const std::string message = sqlite3_errmsg(db);
