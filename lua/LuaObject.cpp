@@ -161,6 +161,14 @@ void CLuaObject::AssignFrom(ILuaObject_001* other)
     ILuaRuntime* lua = g_pMenuLua;
     if (!lua)
         return;
+    // A module handle that is not current has nothing this state can take:
+    // this becomes an empty handle, as a copy of it would.
+    if (auto* handle = dynamic_cast<CLuaObject*>(other); handle && !handle->IsCurrent())
+    {
+        CLuaObject::Release();
+        CLuaObject::Reset();
+        return;
+    }
     other->Push();
     CLuaObject::TakeStackValue(-1);
     lua->Pop();

@@ -50,6 +50,7 @@ public:
     ~CLuaObject();
 
     // ---- ILuaObject ---------------------------------------------------------
+    // A module handle that is not current gives an empty handle.
     void AssignFrom(ILuaObject_001* other) override;                         // 1
     void SetFromStack(int position) override;                                // 2
     void Release() override;                                                 // 3

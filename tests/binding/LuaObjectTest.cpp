@@ -199,6 +199,13 @@ TEST_F(LuaObjectTest, CopiesOfAHandleKeptAcrossARestartAreEmptyAndMovesNeverPush
         current = kept[1];
         EXPECT_EQ(current.Reference(), -1);
         EXPECT_EQ(lua->LiveReferenceCount(), live - 1) << "the overwritten value went back";
+        // The other ways of taking another handle's value do the same.
+        CLuaObject fromPointer(static_cast<ILuaObject*>(&kept[1]));
+        EXPECT_EQ(fromPointer.Reference(), -1);
+        CLuaObject taken("taken");
+        taken.AssignFrom(&kept[1]);
+        EXPECT_EQ(taken.Reference(), -1);
+        EXPECT_TRUE(taken.IsNil());
         current = CLuaObject("again");
         EXPECT_STREQ(current.GetString(), "again");
         CLuaObject moved(std::move(kept[0]));
