@@ -318,11 +318,3 @@ void ReleaseHTTPRequests()
     while (!g_HTTPRequests.empty())
         (*g_HTTPRequests.begin())->Destroy();
 }
-
-int HTTPRequestsInFlight()
-{
-    int count = 0;
-    for (CLuaHTTPRequest* request : g_HTTPRequests)
-        count += request->InFlight() ? 1 : 0;
-    return count;
-}

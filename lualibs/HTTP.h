@@ -4,6 +4,3 @@
 // Releases every request still in flight and unregisters its call result, so
 // no completion can arrive once the module shuts down. No script is called.
 void ReleaseHTTPRequests();
-
-// Requests in flight (sent and not yet completed).
-int HTTPRequestsInFlight();

@@ -255,6 +255,16 @@ TEST_F(HTTPTest, SendMapsTheTableOntoTheSteamRequest)
     EXPECT_EQ(Request("{url = 'https://example.com/'}"), "true failed(invalid request)");
     EXPECT_EQ(fake.OpenCount(), 0);
     EXPECT_EQ(StandIn::Steam::RegisteredCallResultCount(), waiting);
+
+    // A script error raised while the table is read ends the call, and the
+    // Steam request made so far is released.
+    fake.Reset();
+    EXPECT_EQ(host->Eval("select(2, pcall(HTTP, setmetatable({url = 'https://example.com/'}, {__index = function(_, k) "
+                         "if k == 'headers' then error('no headers here') end end}))):match('no headers here') ~= nil"),
+              "true");
+    EXPECT_EQ(fake.CreateCalls(), 1);
+    EXPECT_EQ(fake.OpenCount(), 0);
+    EXPECT_EQ(StandIn::Steam::RegisteredCallResultCount(), waiting);
 }
 
 TEST_F(HTTPTest, CompletionCallsSuccessOrFailedAndFreesTheRequest)
