@@ -1,6 +1,7 @@
 // One Timer::Cycle over 10,000 pending named timers of which 100 are due,
-// against 100 plain Lua calls of the same functions (and the cycle over the
-// 100 due timers alone: the cost of the protected calls without the walk);
+// against 100 plain Lua calls of the same functions (and, to show where the
+// time goes, the cycle over the 100 due timers alone and the 100 functions
+// called from native code through the runtime's protected call);
 // Vector addition in a script loop against the same arithmetic on three Lua
 // numbers (and against a raw lua_CFunction addition of userdata blocks: the
 // floor of any native vector type here).
@@ -170,6 +171,38 @@ void BM_TimerCycleDueOnly(benchmark::State& bench)
         Timer::Cycle();
 }
 
+// The same 100 functions called one by one from native code through the
+// runtime's protected call, as the cycle calls them.
+void BM_NativeProtectedCalls(benchmark::State& bench)
+{
+    State state(false);
+    int references[kDueTimers];
+    for (int i = 0; i < kDueTimers; ++i)
+    {
+        state.rt->PushSpecial(0);
+        state.rt->GetField(-1, "fns");
+        state.rt->Remove(-2);
+        state.rt->PushNumber(i + 1);
+        state.rt->GetTable(-2);
+        references[i] = state.rt->RegistryRef();
+        state.rt->Pop();
+    }
+    double before = state.Count();
+    for (auto _ : bench)
+    {
+        for (int reference : references)
+        {
+            state.rt->PushRegistryRef(reference);
+            state.rt->ProtectedCall(0, 0, true);
+        }
+    }
+    if (state.Count() - before != double(bench.iterations()) * kDueTimers)
+        bench.SkipWithError("the functions did not run");
+    for (int reference : references)
+        state.rt->RegistryUnref(reference);
+    bench.SetItemsProcessed(bench.iterations() * kDueTimers);
+}
+
 void BM_PlainLuaCalls(benchmark::State& bench)
 {
     State state(false);
@@ -199,6 +232,7 @@ void BM_NumberAddJit(benchmark::State& b) { VectorLoop(b, "number_add", true); }
 BENCHMARK(BM_TimerCycle);
 BENCHMARK(BM_TimerCycleDueOnly);
 BENCHMARK(BM_PlainLuaCalls);
+BENCHMARK(BM_NativeProtectedCalls);
 BENCHMARK(BM_VectorAdd);
 BENCHMARK(BM_NumberAdd);
 BENCHMARK(BM_RawUserdataAdd);
