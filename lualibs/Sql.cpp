@@ -30,8 +30,6 @@ sqlite3* g_SqlDatabase = nullptr;
 
 namespace
 {
-// The row index of the call in progress.
-int32_t g_SqlRowIndex = 1;
 
 constexpr int kSqlDbconfigEnableFts3Tokenizer = 1004;
 constexpr int kSqlDbconfigEnableLoadExtension = 1005;
@@ -98,7 +96,6 @@ void Harden(sqlite3* db)
 
 void SqlOpenDatabase()
 {
-    g_SqlRowIndex = 1;
     g_SqlDatabase = nullptr;
 
     // A base folder too long for the path buffer opens no file at all
@@ -182,7 +179,9 @@ int SqlQuery(ILuaRuntime* lua)
 
     lua->CreateTable(0, 0);
     const int result = lua->GetTop();
-    g_SqlRowIndex = 1;
+    // Local to the call: script code run from inside it (a finaliser) may
+    // run another query.
+    int32_t rowIndex = 1;
     // Every statement of the text in turn; the rows of all of them go into
     // one table, each value as text ("NULL" for SQL NULL). The statements
     // run here rather than in sqlite3_exec's row callback, so nothing that
@@ -207,7 +206,7 @@ int SqlQuery(ILuaRuntime* lua)
         int step;
         while ((step = sqlite3_step(raw)) == SQLITE_ROW)
         {
-            lua->PushInteger(g_SqlRowIndex++);
+            lua->PushInteger(rowIndex++);
             lua->CreateTable(0, columns);
             for (int c = 0; c < columns; ++c)
             {
@@ -229,7 +228,7 @@ int SqlQuery(ILuaRuntime* lua)
             return SqlFail(lua, message.c_str());
         }
     }
-    if (g_SqlRowIndex < 2)
+    if (rowIndex < 2)
         return 0;
     lua->PushValue(result);
     return 1;
