@@ -117,44 +117,7 @@ void ConsoleRegistry::CallGlobalChangeCallbacks(ConVar* var, const char* oldValu
 
 std::vector<std::string> ConsoleRegistry::SplitCommands(const char* text)
 {
-    std::vector<std::string> commands;
-    std::string current;
-    bool quoted = false;
-    for (const char* p = text ? text : ""; *p; ++p)
-    {
-        char c = *p;
-        if (c == '"')
-        {
-            quoted = !quoted;
-            current += c;
-            continue;
-        }
-        if (!quoted && c == '/' && p[1] == '/')
-        {
-            // A comment runs to the end of the line.
-            while (p[1] && p[1] != '\n')
-                ++p;
-            continue;
-        }
-        if (c == '\n' || (!quoted && c == ';'))
-        {
-            // A line break ends a command even inside quotes.
-            quoted = false;
-            commands.push_back(current);
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (!current.empty())
-        commands.push_back(current);
-    // Blank commands are dropped.
-    commands.erase(std::remove_if(commands.begin(), commands.end(),
-                                  [](const std::string& s) {
-                                      return s.find_first_not_of(" \t\r") == std::string::npos;
-                                  }),
-                   commands.end());
-    return commands;
+    return SplitCommandText(text);
 }
 
 void ConsoleRegistry::AddText(const char* text)
@@ -212,7 +175,7 @@ void ConsoleRegistry::ExecuteCommand(const char* command)
     ConVar* var = static_cast<ConVar*>(base);
     if (args.ArgC() == 1)
     {
-        Msg("\"%s\" = \"%s\" ( def. \"%s\" )\n", var->GetName(), var->GetString(), var->GetDefault());
+        ConVar_PrintDescription(var);
         return;
     }
     var->SetValue(args.Arg(1));

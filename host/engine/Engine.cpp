@@ -308,6 +308,7 @@ const char* EngineClient::GetLevelName()
 void EngineClient::ExecuteClientCommand(const char* commandLine)
 {
     LogCallf("engine.ExecuteClientCommand(%s)", Show(commandLine));
+    clientCommands.push_back(commandLine ? commandLine : "");
     m_Console.AddText(commandLine);
 }
 

@@ -121,10 +121,12 @@ void Host::StartLua()
 void Host::Frame()
 {
     globals.Advance(frameSeconds);
-    // The engine pumps Steam on its main thread before the menu's frame, and
-    // deferred file reads finish between frames.
+    // The engine pumps Steam on its main thread, deferred file reads finish
+    // and the commands queued in its console buffer run before the menu's
+    // frame.
     SteamAPI_RunCallbacks();
     engine.fileSystem.CompleteAsyncReads();
+    engine.console.Execute();
     m_pFoyer->Think();
 }
 

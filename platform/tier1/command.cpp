@@ -3,6 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <string>
+#include <vector>
+
 #include "tier1/convar.h"
 
 CCommand::CCommand() = default;
@@ -124,4 +127,49 @@ int CCommand::FindArgInt(const char* name, int defaultValue) const
 {
     const char* v = FindArg(name);
     return v ? atoi(v) : defaultValue;
+}
+
+std::vector<std::string> SplitCommandText(const char* text)
+{
+    std::vector<std::string> commands;
+    std::string current;
+    bool quoted = false;
+    auto finish = [&]() {
+        // Blank commands are dropped.
+        if (current.find_first_not_of(" \t\r\n\f\v") != std::string::npos)
+            commands.push_back(current);
+        current.clear();
+    };
+    for (const char* p = text ? text : ""; *p; ++p)
+    {
+        const char c = *p;
+        if (c == '\n' || c == '\r')
+        {
+            // A line break ends a command even inside quotes.
+            quoted = false;
+            finish();
+            continue;
+        }
+        if (c == '"')
+        {
+            quoted = !quoted;
+            current += c;
+            continue;
+        }
+        if (!quoted && c == '/' && p[1] == '/')
+        {
+            // A comment runs to the end of the line.
+            while (p[1] && p[1] != '\n' && p[1] != '\r')
+                ++p;
+            continue;
+        }
+        if (!quoted && c == ';')
+        {
+            finish();
+            continue;
+        }
+        current += c;
+    }
+    finish();
+    return commands;
 }

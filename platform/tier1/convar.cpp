@@ -481,3 +481,65 @@ void ConVarRef::SetValue(int value)
     if (IsValid())
         m_pVar->SetValue(value);
 }
+
+// ---- console description ----------------------------------------------------
+
+void ConVar_PrintFlags(const ConCommandBase* object)
+{
+    if (!object)
+        return;
+    static const struct
+    {
+        int flag;
+        const char* word;
+    } kWords[] = {
+        {FCVAR_GAMEDLL, " game"},
+        {FCVAR_CLIENTDLL, " client"},
+        {FCVAR_ARCHIVE, " archive"},
+        {FCVAR_NOTIFY, " notify"},
+        {FCVAR_SPONLY, " singleplayer"},
+        {FCVAR_NOT_CONNECTED, " notconnected"},
+        {FCVAR_CHEAT, " cheat"},
+        {FCVAR_REPLICATED, " replicated"},
+        {FCVAR_SERVER_CAN_EXECUTE, " server_can_execute"},
+        {FCVAR_CLIENTCMD_CAN_EXECUTE, " clientcmd_can_execute"},
+        {FCVAR_LUA_CLIENT, " lua_client"},
+        {FCVAR_LUA_SERVER, " lua_server"},
+    };
+    bool any = false;
+    for (const auto& entry : kWords)
+    {
+        if (object->IsFlagSet(entry.flag))
+        {
+            ConMsg("%s", entry.word);
+            any = true;
+        }
+    }
+    if (any)
+        ConMsg("\n");
+}
+
+void ConVar_PrintDescription(const ConCommandBase* object)
+{
+    if (!object)
+        return;
+    if (object->IsCommand())
+    {
+        ConMsg("\"%s\"\n", object->GetName());
+    }
+    else
+    {
+        const ConVar* var = static_cast<const ConVar*>(object);
+        ConMsg("\"%s\" = \"%s\" ( def. \"%s\" )", var->GetName(), var->GetString(), var->GetDefault());
+        float bound = 0.0f;
+        if (var->GetMin(bound))
+            ConMsg(" min. %f", double(bound));
+        if (var->GetMax(bound))
+            ConMsg(" max. %f", double(bound));
+        ConMsg("\n");
+    }
+    ConVar_PrintFlags(object);
+    const char* help = object->GetHelpText();
+    if (help && *help)
+        ConMsg(" - %s\n", help);
+}

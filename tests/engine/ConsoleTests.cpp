@@ -235,7 +235,9 @@ TEST_F(ConsoleRegistryTest, CommandBufferSplitsRunsAndWaits)
     const SplitCase cases[] = {
         {"a;b", {"a", "b"}},
         {"say \"x;y\";b", {"say \"x;y\"", "b"}},
-        {"a\nb\r\n", {"a", "b\r"}},
+        {"a\nb\r\n", {"a", "b"}},
+        {"say x\rquit", {"say x", "quit"}},
+        {"say \"a\rquit\"", {"say \"a", "quit\""}},
         {"a // c; d\nb", {"a ", "b"}},
         {"say \"a\nb", {"say \"a", "b"}},
         {";;  ;", {}},

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lua/ILuaRuntime.h"   // LuaConCommandFn, LuaConCompletionFn
 #include "tier0/platform.h"
@@ -101,6 +102,12 @@ private:
     char m_pArgvBuffer[COMMAND_MAX_LENGTH] = {};
     const char* m_ppArgv[COMMAND_MAX_ARGC] = {};
 };
+
+// Splits console text into single commands as the engine's command buffer
+// does: ';' outside quotes and every line break ("\n", "\r") end a command
+// (a line break also ends an open quote), "//" outside quotes starts a
+// comment that runs to the end of the line. Blank commands are dropped.
+std::vector<std::string> SplitCommandText(const char* text);
 
 // The common base of variables and commands.
 class ConCommandBase
@@ -262,6 +269,15 @@ private:
     mutable ConVar* m_pVar = nullptr;
     mutable bool m_bResolved = false;
 };
+
+// The console description of a variable or command: the flag words of its
+// flags in the engine's order (" game", " client", " archive", ...) and of the
+// script flags (" lua_client", " lua_server"), then "\n"; nothing at all when
+// none of the listed flags is set. Printed with ConMsg.
+void ConVar_PrintFlags(const ConCommandBase* object);
+// The whole description: value, default and bounds of a variable, the flag
+// line, and the help text.
+void ConVar_PrintDescription(const ConCommandBase* object);
 
 // Registers every console object of this library's list with the registry
 // (g_pCVar when registry is null) and remembers the registry for objects made

@@ -226,6 +226,8 @@ public:
     NetChannel channel;
     std::map<int, std::string> bindings;        // button code -> command
     std::vector<std::string> debugLines;       // index = line number
+    // Every line handed to ExecuteClientCommand, exactly as given.
+    std::vector<std::string> clientCommands;
     bool playingDemo = false;
     bool recordingDemo = false;
     int demoTick = 0;

@@ -45,7 +45,8 @@ public:
     bool Init();
     void StartLua();
     // One frame: the engine clock moves by the frame time, Steam delivers
-    // what is queued, then Think.
+    // what is queued, the console buffer runs its queued commands (up to a
+    // "wait"), then Think.
     void Frame();
     void Frames(int count);
     void Shutdown();
