@@ -13,6 +13,7 @@
 
 #include "fastlz.h"
 
+#include <limits.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -350,4 +351,84 @@ int fastlz_decompress(const void *input, int length, void *output, int maxout)
   if (fastlz_decompress_checked(input, length, output, maxout, &produced) != FASTLZ_OK)
     return 0;
   return produced;
+}
+
+int fastlz_decompressed_size(const void *input, int length, size_t *size)
+{
+  const uint8_t *ip = (const uint8_t *)input;
+  const uint8_t *ip_end;
+  size_t out = 0;
+  uint32_t ctrl;
+  int level2;
+
+  *size = 0;
+  if (input == NULL || length <= 0)
+    return FASTLZ_ERROR_DATA;
+  ip_end = ip + length;
+  level2 = (*ip >> 5);
+  if (level2 != 0 && level2 != 1)
+    return FASTLZ_ERROR_DATA;
+  ctrl = *ip++ & 31;
+
+  /* The decoder's walk without its writes: literal runs are skipped whole,
+   * matches only counted, and every check that can fail on damage is kept. */
+  for (;;)
+  {
+    if (ctrl < 32)
+    {
+      size_t run = (size_t)ctrl + 1;
+      if ((size_t)(ip_end - ip) < run)
+        return FASTLZ_ERROR_DATA;
+      ip += run;
+      out += run;
+    }
+    else
+    {
+      size_t len = (size_t)(ctrl >> 5) + 2;
+      size_t high = (size_t)(ctrl & 31) << 8;
+      size_t dist;
+      uint32_t code;
+
+      if (len == 9)
+      {
+        if (level2)
+        {
+          do
+          {
+            if (ip >= ip_end)
+              return FASTLZ_ERROR_DATA;
+            code = *ip++;
+            len += code;
+          } while (code == 255);
+        }
+        else
+        {
+          if (ip >= ip_end)
+            return FASTLZ_ERROR_DATA;
+          len += *ip++;
+        }
+      }
+      if (ip >= ip_end)
+        return FASTLZ_ERROR_DATA;
+      code = *ip++;
+      dist = high + code + 1;
+      if (level2 && code == 255 && high == (31u << 8))
+      {
+        if (ip_end - ip < 2)
+          return FASTLZ_ERROR_DATA;
+        dist = (((size_t)ip[0] << 8) | ip[1]) + L2_FAR_BASE;
+        ip += 2;
+      }
+      if (dist > out)
+        return FASTLZ_ERROR_DATA;
+      out += len;
+    }
+    if (out > (size_t)INT_MAX)
+      return FASTLZ_ERROR_OUTPUT;
+    if (ip >= ip_end)
+      break;
+    ctrl = *ip++;
+  }
+  *size = out;
+  return FASTLZ_OK;
 }

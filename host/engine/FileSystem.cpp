@@ -130,6 +130,19 @@ void AddonManager::CleanupArchives()
     LogCall("addons.CleanupArchives()");
 }
 
+const IAddonManager::AddonRecord* AddonManager::FindAddonForPath(const char* path)
+{
+    LogCall("addons.FindAddonForPath(" + std::string(path ? path : "null") + ")");
+    if (!path)
+        return nullptr;
+    for (const auto& [prefix, record] : m_Addons)
+    {
+        if (std::strncmp(path, prefix.c_str(), prefix.size()) == 0)
+            return &record;
+    }
+    return nullptr;
+}
+
 void GamemodeManager::SetActive(std::string name)
 {
     m_Active = name;

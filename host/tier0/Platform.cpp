@@ -33,6 +33,8 @@ const pthread_t g_MainThread = pthread_self();
 
 std::atomic<bool> g_ClockOverridden{false};
 std::atomic<double> g_ClockOverride{0.0};
+std::atomic<bool> g_CycleCountOverridden{false};
+std::atomic<uint64_t> g_CycleCountOverride{0};
 
 class CStandardMemAlloc final : public IMemAlloc
 {
@@ -89,6 +91,8 @@ uint64_t Plat_MSTime()
 
 uint64_t Plat_CycleCount()
 {
+    if (g_CycleCountOverridden.load(std::memory_order_acquire))
+        return g_CycleCountOverride.load(std::memory_order_acquire);
     return MonotonicNanoseconds() - g_StartNanoseconds;
 }
 
@@ -141,6 +145,17 @@ void SetClockOverride(double seconds)
 {
     g_ClockOverride.store(seconds, std::memory_order_release);
     g_ClockOverridden.store(true, std::memory_order_release);
+}
+
+void SetCycleCountOverride(uint64_t ticks)
+{
+    g_CycleCountOverride.store(ticks, std::memory_order_release);
+    g_CycleCountOverridden.store(true, std::memory_order_release);
+}
+
+void ClearCycleCountOverride()
+{
+    g_CycleCountOverridden.store(false, std::memory_order_release);
 }
 
 void ClearClockOverride()

@@ -73,6 +73,17 @@ public:
     // Removes unpacked archives that no addon uses.
     virtual void CleanupArchives() = 0;
 
+    // The installed addon whose archive holds a file.
+    struct AddonRecord
+    {
+        std::string title;
+        std::string file;
+        uint64_t workshopId = 0;
+        uint64_t authorId = 0;
+    };
+    // The addon that holds the file at that path, or null.
+    virtual const AddonRecord* FindAddonForPath(const char* path) = 0;
+
 protected:
     ~IAddonManager() = default;
 };

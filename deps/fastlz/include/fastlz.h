@@ -7,6 +7,8 @@
 #ifndef FOYER_DEPS_FASTLZ_H
 #define FOYER_DEPS_FASTLZ_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -40,6 +42,12 @@ enum
  * that a caller growing its output stops at once on damage. On FASTLZ_OK,
  * *produced is the decompressed size; otherwise it is 0. */
 int fastlz_decompress_checked(const void *input, int length, void *output, int maxout, int *produced);
+
+/* The exact decompressed size of a stream, found in one pass without
+ * decoding: FASTLZ_OK with *size set, FASTLZ_ERROR_DATA for a stream that
+ * fastlz_decompress would refuse as damaged, FASTLZ_ERROR_OUTPUT for one
+ * that would unpack to more than INT_MAX bytes. */
+int fastlz_decompressed_size(const void *input, int length, size_t *size);
 
 #ifdef __cplusplus
 }

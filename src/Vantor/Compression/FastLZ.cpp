@@ -12,7 +12,6 @@ namespace Vantor
 		{
 			// The codec's own minimum output room.
 			static const uint64_t MIN_ROOM = 66;
-			static const int MAX_TRIES = 128;
 
 			bool Is( const void* pData, unsigned int iLength )
 			{
@@ -42,45 +41,27 @@ namespace Vantor
 			bool Extract( const void* pData, unsigned int iLength, Vantor::Buffer& buffer, uint64_t iMaxSize )
 			{
 				if ( !pData || iLength == 0 || iLength > INT_MAX ) return false;
-				if ( iMaxSize != 0 && iMaxSize < iLength ) return false;
-				if ( !buffer.EnsureCapacity( iLength ) ) return false;
+
+				// One pass over the stream gives the exact size, so the room is
+				// taken once and the data decoded once; damaged data and data
+				// beyond the limit are refused before any room is taken.
+				size_t iSize = 0;
+				if ( fastlz_decompressed_size( pData, (int) iLength, &iSize ) != FASTLZ_OK ) return false;
+				if ( iMaxSize != 0 && iSize > iMaxSize ) return false;
 
 				const uint64_t iStart = buffer.GetPos();
-				for ( int iTry = 0; iTry < MAX_TRIES; iTry++ )
-				{
-					const uint64_t iCapacity = buffer.GetSize();
-					uint64_t iFree = iCapacity > iStart ? iCapacity - iStart : 0;
-					// The room offered never goes past the limit, also when the
-					// buffer already has more.
-					if ( iMaxSize != 0 && iFree > iMaxSize ) iFree = iMaxSize;
-					if ( iFree > INT_MAX ) iFree = INT_MAX;
+				const uint64_t iEnd = iStart + iSize;
+				if ( iEnd > 0xFFFFFFFFull ) return false;
+				if ( !buffer.EnsureCapacity( (unsigned int) iEnd ) ) return false;
 
-					int iProduced = 0;
-					int iResult = fastlz_decompress_checked( pData, (int) iLength, iFree ? buffer.GetBase( (unsigned int) iStart ) : nullptr,
-															 (int) iFree, &iProduced );
-					if ( iResult == FASTLZ_OK )
-					{
-						unsigned int iEnd = (unsigned int) ( iStart + (unsigned int) iProduced );
-						buffer.SetPos( iEnd );
-						buffer.SetWritten( iEnd );
-						return true;
-					}
-					// Damaged data cannot be mended by more room.
-					if ( iResult != FASTLZ_ERROR_OUTPUT ) return false;
-
-					// Grow by a fifth (at least one byte), never past the limit on
-					// the unpacked size: the last step stops exactly at it.
-					uint64_t iGrown = (uint64_t) ( iCapacity * 1.2 );
-					if ( iGrown <= iCapacity ) iGrown = iCapacity + 1;
-					if ( iMaxSize != 0 && iGrown > iStart + iMaxSize )
-					{
-						if ( iFree >= iMaxSize ) return false;
-						iGrown = iStart + iMaxSize;
-					}
-					if ( iGrown > 0xFFFFFFFFull ) return false;
-					if ( !buffer.EnsureCapacity( (unsigned int) iGrown ) ) return false;
-				}
-				return false;
+				int iProduced = 0;
+				if ( fastlz_decompress_checked( pData, (int) iLength, buffer.GetBase( (unsigned int) iStart ), (int) iSize,
+												&iProduced ) != FASTLZ_OK ||
+					 (size_t) iProduced != iSize )
+					return false;
+				buffer.SetPos( (unsigned int) iEnd );
+				buffer.SetWritten( (unsigned int) iEnd );
+				return true;
 			}
 		}
 	}

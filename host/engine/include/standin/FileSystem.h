@@ -30,12 +30,18 @@ public:
     IAddonDownloadNotification* GetDownloadNotification() override { return m_pNotification; }
     void UncacheTest() override;
     void CleanupArchives() override;
+    // The first addon added whose path prefix the path starts with.
+    const AddonRecord* FindAddonForPath(const char* path) override;
+
+    // Files under pathPrefix belong to that addon.
+    void AddAddon(const std::string& pathPrefix, const AddonRecord& record) { m_Addons.emplace_back(pathPrefix, record); }
 
     int uncacheTests = 0;
     int cleanups = 0;
 
 private:
     IAddonDownloadNotification* m_pNotification = nullptr;
+    std::vector<std::pair<std::string, AddonRecord>> m_Addons;
 };
 
 class GamemodeManager final : public IGamemodeManager

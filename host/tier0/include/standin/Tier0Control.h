@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ TIER0_API void SetErrorExitStatus(int status);
 // Clock: Plat_FloatTime answers the override while one is set.
 TIER0_API void SetClockOverride(double seconds);
 TIER0_API void ClearClockOverride();
+// Tick counter: Plat_CycleCount answers the override while one is set.
+TIER0_API void SetCycleCountOverride(uint64_t ticks);
+TIER0_API void ClearCycleCountOverride();
 
 // Ordered log of calls that stand-ins were asked, shared by every library
 // that links the runtime (the engine, GameUI.so, Steam). Thread safe.
