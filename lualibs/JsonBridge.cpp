@@ -730,8 +730,13 @@ bool TableToJsonByTree(ILuaRuntime* lua, int position, bool pretty, std::string&
 
 bool JsonToTableByTree(ILuaRuntime* lua, const char* text, bool ignoreLimits, bool noKeyConversion)
 {
+    // With the limits on, what nests too deep is reported and left out
+    // below, so the reader may leave out what lies deeper still.
     Vantor::Data::Tree root;
-    if (!Vantor::Data::Json::Import(root, SkipByteOrderMark(text)))
+    bool leftOutDeep = false;
+    bool parsed = ignoreLimits ? Vantor::Data::Json::Import(root, SkipByteOrderMark(text))
+                               : Vantor::Data::Json::Import(root, SkipByteOrderMark(text), leftOutDeep);
+    if (!parsed)
         return false;
     lua->NewTable();
     TreeToTable(lua, lua->GetTop(), root, 1, ignoreLimits, noKeyConversion);
