@@ -1,5 +1,7 @@
 // The File class in the menu state: fixed-width numbers, reads at and past
 // the end, closed and NULL files, and handles closed by the collector.
+#include <filesystem>
+
 #include "FileScenario.h"
 
 namespace
@@ -136,6 +138,30 @@ TEST_F(FileClassScenario, ReadsAtAndPastTheEndAreRefusedWithoutWrapping)
         EXPECT_EQ(ReportedMessages(), c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
     }
     EXPECT_EQ(Eval("select('#', f:Read())"), "0");
+}
+
+TEST_F(FileClassScenario, PositionsOfAFileOver2GiBDoNotWrap)
+{
+    // A sparse 3 GiB file: sizes and positions beyond the signed 32-bit range.
+    WriteGameFile("data/big.dat", "");
+    std::filesystem::resize_file(GameDir() + "/data/big.dat", 3221225472ull);
+    Run("f = file.Open('big.dat', 'rb', 'DATA')");
+    const std::pair<const char*, const char*> cases[] = {
+        {"f:Size()", "3221225472"},
+        {"#f:Read(4)", "4"},
+        {"(f:Read())", "nil"},  // the rest does not fit one read
+        {"(f:Seek(2147483647))", "nil"},
+        {"(f:Skip(2147483647))", "nil"},
+        {"f:Tell()", "4294967294"},
+        // 32-bit sums would wrap to 8 and let the read through.
+        {"(f:Read(10))", "nil"},
+        {"f:Tell()", "4294967294"},
+    };
+    for (const auto& [code, result] : cases)
+        EXPECT_EQ(Eval(code), result) << code;
+    EXPECT_EQ(ReportedMessages(), (std::vector<std::string>{"File:Read() - Invalid requested size 2147483647\n",
+                                                             "File:Read() - Invalid requested size 10\n"}));
+    Run("f:Close()");
 }
 
 TEST_F(FileClassScenario, BytesLinesAndEmptyWrites)
