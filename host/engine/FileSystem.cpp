@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "standin/Tier0Control.h"
+#include "tier1/utlbuffer.h"
 
 namespace StandIn
 {
@@ -373,6 +374,36 @@ bool FileSystem::WriteFile(const char* fileName, const char* pathId, const void*
     bool ok = size == 0 || fwrite(data, 1, size, f) == size;
     ok = fclose(f) == 0 && ok;
     return ok;
+}
+
+bool FileSystem::ReadFile(const char* fileName, const char* pathId, CUtlBuffer& buffer, int maxBytes, int startingByte)
+{
+    LogCallf("filesystem.ReadFile(%s,%s,buffer,%d,%d)", Show(fileName), Show(pathId), maxBytes, startingByte);
+    std::string full = ResolveForRead(fileName, pathId);
+    struct stat st;
+    if (!StatPath(full, st) || !S_ISREG(st.st_mode) || startingByte < 0 || maxBytes < 0)
+        return false;
+    const int64_t size = int64_t(st.st_size);
+    const int64_t start = std::min<int64_t>(startingByte, size);
+    int64_t want = size - start;
+    if (maxBytes > 0)
+        want = std::min<int64_t>(want, maxBytes);
+    if (want > INT_MAX - int64_t(buffer.TellPut()) || buffer.IsReadOnly())
+        return false;
+    FILE* f = fopen(full.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<char> bytes(static_cast<size_t>(want));
+    bool ok = fseeko(f, off_t(start), SEEK_SET) == 0 && fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    fclose(f);
+    if (ok && !bytes.empty())
+        buffer.Put(bytes.data(), int(bytes.size()));
+    return ok;
+}
+
+bool FileSystem::WriteFile(const char* fileName, const char* pathId, CUtlBuffer& buffer)
+{
+    return WriteFile(fileName, pathId, buffer.Base(), size_t(buffer.TellMaxPut()));
 }
 
 bool FileSystem::FileExists(const char* fileName, const char* pathId)

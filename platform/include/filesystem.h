@@ -14,6 +14,8 @@
 
 #define FILESYSTEM_INTERFACE_VERSION "VFileSystem022"
 
+class CUtlBuffer;
+
 typedef void* FileHandle_t;
 typedef int FileFindHandle_t;
 constexpr FileFindHandle_t FILESYSTEM_INVALID_FIND_HANDLE = -1;
@@ -169,6 +171,12 @@ public:
     // Creates or replaces the file (folders are created); false when the file
     // is read-only or cannot be written.
     virtual bool WriteFile(const char* fileName, const char* pathId, const void* data, size_t size) = 0;
+    // The same with an engine byte buffer: reads append at its put position
+    // (maxBytes bytes from startingByte; maxBytes 0 reads to the end), writes
+    // take every byte put into it.
+    virtual bool ReadFile(const char* fileName, const char* pathId, CUtlBuffer& buffer, int maxBytes = 0,
+                          int startingByte = 0) = 0;
+    virtual bool WriteFile(const char* fileName, const char* pathId, CUtlBuffer& buffer) = 0;
     virtual bool FileExists(const char* fileName, const char* pathId = nullptr) = 0;
     virtual bool IsDirectory(const char* fileName, const char* pathId = nullptr) = 0;
     // Whether an existing file may be written (false for a missing file).

@@ -10,6 +10,7 @@
 #include "../support/TempDir.h"
 #include "standin/Engine.h"
 #include "standin/Tier0Control.h"
+#include "tier1/utlbuffer.h"
 
 namespace
 {
@@ -388,5 +389,34 @@ TEST_F(FileSystemTest, ThePhraseTableAnswersTokensItHolds)
     EXPECT_FALSE(phrases->Find("#menu_title", out, 0));
     fs.SetLanguageLookup(nullptr);
     EXPECT_EQ(fs.GetLanguageLookup(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(FileSystemTest, ByteBuffersAreReadAndWrittenWhole)
+{
+    CUtlBuffer out;
+    out.PutUnsignedInt(2);
+    out.PutString("addr");
+    ASSERT_TRUE(fs.WriteFile("settings/perm.bin", "MOD", out));
+    EXPECT_EQ(dir.Read("settings/perm.bin"), std::string("\x02\0\0\0addr\0", 9));
+
+    CUtlBuffer in;
+    in.PutChar('>');  // reads append at the put position
+    ASSERT_TRUE(fs.ReadFile("settings/perm.bin", "MOD", in));
+    EXPECT_EQ(in.TellPut(), 10);
+    EXPECT_EQ(in.GetChar(), '>');
+    EXPECT_EQ(in.GetUnsignedInt(), 2u);
+
+    CUtlBuffer part;
+    ASSERT_TRUE(fs.ReadFile("cfg/config.cfg", "MOD", part, 3, 5));
+    EXPECT_EQ(std::string(static_cast<const char*>(part.Base()), size_t(part.TellPut())), "a b");
+    CUtlBuffer none;
+    EXPECT_FALSE(fs.ReadFile("cfg/missing.cfg", "MOD", none));
+    EXPECT_FALSE(fs.ReadFile("../x", "MOD", none));
+    EXPECT_EQ(none.TellPut(), 0);
+    fs.SetReadOnly("settings/perm.bin", "MOD", true);
+    EXPECT_FALSE(fs.WriteFile("settings/perm.bin", "MOD", out));
 }
 } // namespace

@@ -130,6 +130,9 @@ public:
     // ---- IFileSystem ----------------------------------------------------
     bool ReadFile(const char* fileName, const char* pathId, std::string& contents, size_t maxBytes = 0) override;
     bool WriteFile(const char* fileName, const char* pathId, const void* data, size_t size) override;
+    bool ReadFile(const char* fileName, const char* pathId, CUtlBuffer& buffer, int maxBytes = 0,
+                  int startingByte = 0) override;
+    bool WriteFile(const char* fileName, const char* pathId, CUtlBuffer& buffer) override;
     bool FileExists(const char* fileName, const char* pathId = nullptr) override;
     bool IsDirectory(const char* fileName, const char* pathId = nullptr) override;
     bool IsFileWritable(const char* fileName, const char* pathId = nullptr) override;
