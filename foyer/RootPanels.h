@@ -8,3 +8,14 @@ void DestroyMenuPanels();
 // Builds the loading-screen panel around the panel the scripts offer.
 void CreateLoadingPanel();
 void DestroyLoadingPanel();
+
+namespace vgui
+{
+class Panel;
+}
+
+// The menu base panel, default parent of script panels; warns "Trying to
+// create VGUI too early!" and gives null when it does not exist.
+vgui::Panel* GetMenuBasePanel();
+// The overlay popup panel, or null.
+vgui::Panel* GetOverlayPopupPanel();

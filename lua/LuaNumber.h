@@ -71,3 +71,18 @@ inline float LuaNumberToFloat(double value)
         return -std::numeric_limits<float>::max();
     return static_cast<float>(value);
 }
+
+// A script number that becomes a panel position, size or margin: truncated
+// toward zero and kept within +-2^28, so that sums of a few coordinates stay
+// inside int (NaN gives 0, infinities the nearest bound).
+inline constexpr int32_t kLuaCoordLimit = (1 << 28) - 1;
+inline int32_t LuaNumberToCoord(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= double(kLuaCoordLimit))
+        return kLuaCoordLimit;
+    if (value <= -double(kLuaCoordLimit))
+        return -kLuaCoordLimit;
+    return static_cast<int32_t>(value);
+}

@@ -128,6 +128,8 @@ void Host::Frame()
     engine.fileSystem.CompleteAsyncReads();
     engine.console.Execute();
     m_pFoyer->Think();
+    // The engine's panel frame: messages, deletions, schemes, think.
+    engine.vgui.RunFrame();
 }
 
 void Host::Frames(int count)

@@ -249,7 +249,7 @@ TEST_F(MenuStateScenario, HandlesKeptAcrossStartLuaLeaveTheNewStateAlone)
 {
     auto* first = static_cast<StandInLuaRuntime*>(host->MenuState());
     size_t firstLive = first->LiveReferenceCount();
-    ASSERT_TRUE(first->PushTypeMetatable(LuaType_Panel));
+    ASSERT_TRUE(first->PushTypeMetatable(LuaType_ConVar));
     first->Pop();
 
     host->StartLua();
@@ -263,7 +263,7 @@ TEST_F(MenuStateScenario, HandlesKeptAcrossStartLuaLeaveTheNewStateAlone)
     EXPECT_EQ(console.find("wrong Lua environment"), std::string::npos) << console;
     EXPECT_EQ(console.find("invalid lua state"), std::string::npos) << console;
 
-    ASSERT_TRUE(second->PushTypeMetatable(LuaType_Panel));
+    ASSERT_TRUE(second->PushTypeMetatable(LuaType_ConVar));
     second->PushString("__index");
     second->GetTable(-2);
     EXPECT_TRUE(second->CompareValues(-1, -2));
@@ -285,9 +285,10 @@ TEST_F(MenuStateScenario, EveryModuleClassHasItsMetatableInTheMenuState)
         ASSERT_TRUE(lua->PushTypeMetatable(id));
         EXPECT_TRUE(lua->CompareValues(-1, -2));
         lua->GetField(-1, "__index");
-        // The value classes look up their components in a native __index;
-        // the others find their methods on the metatable itself.
-        if (id == LuaType_Vector || id == LuaType_Angle)
+        // The value classes look up their components in a native __index,
+        // Panel its members in each panel's script table first; the others
+        // find their methods on the metatable itself.
+        if (id == LuaType_Vector || id == LuaType_Angle || id == LuaType_Panel)
             EXPECT_EQ(lua->TypeAt(-1), LuaType_Function);
         else
             EXPECT_TRUE(lua->CompareValues(-1, -2));

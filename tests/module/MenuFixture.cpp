@@ -148,7 +148,8 @@ const void* MenuTest::ModuleVariable(const char* name)
         for (size_t s = 0; s < count; ++s)
         {
             const Elf64_Sym& symbol = first[s];
-            if (ELF64_ST_TYPE(symbol.st_info) != STT_OBJECT || symbol.st_name >= names.sh_size)
+            if ((ELF64_ST_TYPE(symbol.st_info) != STT_OBJECT && ELF64_ST_TYPE(symbol.st_info) != STT_FUNC) ||
+                symbol.st_name >= names.sh_size)
                 continue;
             const char* symbolName = image.data() + names.sh_offset + symbol.st_name;
             if (strcmp(symbolName, name) == 0)

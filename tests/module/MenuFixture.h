@@ -17,7 +17,7 @@
 class MenuTest : public ::testing::Test
 {
 public:
-    // A module-wide variable of the loaded foyer.so, found by name in the
+    // A module-wide variable (or function) of the loaded foyer.so, found by name in the
     // module's own symbol table (it is not exported); fails the test when the
     // module or the name is not there.
     static const void* ModuleVariable(const char* name);

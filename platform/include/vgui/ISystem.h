@@ -12,6 +12,7 @@ class ISystem
 public:
     // The panel system's clock in seconds.
     virtual double GetCurrentTime() = 0;
+    // The same clock in milliseconds.
     virtual long GetTimeMillis() = 0;
     virtual void ShellExecute(const char* command, const char* file) = 0;
     virtual void SetClipboardText(const char* text, int length) = 0;

@@ -23,6 +23,7 @@
 #include "materialsystem/imaterialsystem.h"
 #include "standin/Console.h"
 #include "standin/FileSystem.h"
+#include "standin/PanelWorld.h"
 #include "tier1/interface.h"
 #include "vgui/IInput.h"
 #include "vgui/IInputInternal.h"
@@ -61,106 +62,6 @@ class MaterialHardwareConfig final : public IMaterialSystemHardwareConfig
 {
 public:
     int GetDXSupportLevel() const override { return 95; }
-};
-
-// One draw call with the state it was made in.
-struct DrawRecord
-{
-    std::string call;   // "DrawFilledRect"
-    int x0, y0, x1, y1;
-    Color colour;       // current draw colour
-};
-
-class Surface final : public vgui::ISurface
-{
-public:
-    void ClearTemporaryCaches() override;
-    void GetScreenSize(int& wide, int& tall) override;
-    vgui::VPANEL GetEmbeddedPanel() override;
-    void MovePanelToTop(vgui::VPANEL panel) override;
-    void DrawSetColor(int r, int g, int b, int a) override;
-    void DrawSetColor(Color colour) override;
-    void DrawFilledRect(int x0, int y0, int x1, int y1) override;
-
-    int screenWide = 1280;
-    int screenTall = 720;
-    vgui::VPANEL embeddedPanel = 1;
-    Color drawColour{255, 255, 255, 255};
-    std::vector<DrawRecord> draws;
-    int cacheClears = 0;
-};
-
-class MatSystemSurface final : public IMatSystemSurface
-{
-};
-
-class VGui final : public vgui::IVGui
-{
-public:
-    void FlushPending() override;
-    bool IsRunning() override { return true; }
-    int flushes = 0;
-};
-
-class PanelQueries final : public vgui::IPanel
-{
-public:
-    int GetChildCount(vgui::VPANEL panel) override;
-    vgui::VPANEL GetChild(vgui::VPANEL panel, int index) override;
-    const char* GetName(vgui::VPANEL panel) override;
-};
-
-class PanelInput final : public vgui::IInput
-{
-public:
-    void GetCursorPos(int& x, int& y) override;
-    void SetCursorPos(int x, int y) override;
-    vgui::VPANEL GetFocus() override { return focus; }
-
-    int cursorX = 0;
-    int cursorY = 0;
-    vgui::VPANEL focus = 0;
-};
-
-class InputInternal final : public IInputInternal
-{
-public:
-    void SetMouseButtonState(int mouseCode, bool pressed) override;
-    void GetCursorPos(int& x, int& y) override;
-    void SetCursorPos(int x, int y) override;
-    bool InternalCursorMoved(int x, int y) override;
-    bool InternalMousePressed(int mouseCode) override;
-    bool InternalMouseDoublePressed(int mouseCode) override;
-    bool InternalMouseReleased(int mouseCode) override;
-    bool InternalMouseWheeled(int delta) override;
-    bool InternalKeyCodePressed(int keyCode) override;
-    void InternalKeyCodeTyped(int keyCode) override;
-    void InternalKeyTyped(wchar_t unichar) override;
-    bool InternalKeyCodeReleased(int keyCode) override;
-
-    int cursorX = 0;
-    int cursorY = 0;
-};
-
-class SchemeManager final : public vgui::ISchemeManager
-{
-public:
-    vgui::HScheme LoadSchemeFromFileEx(vgui::VPANEL sizingPanel, const char* fileName, const char* tag) override;
-    vgui::HScheme GetScheme(const char* tag) override;
-
-private:
-    std::map<std::string, vgui::HScheme> m_Schemes;
-};
-
-class PanelSystem final : public vgui::ISystem
-{
-public:
-    double GetCurrentTime() override;
-    long GetTimeMillis() override;
-    void ShellExecute(const char* command, const char* file) override;
-    void SetClipboardText(const char* text, int length) override;
-
-    std::string clipboard;
 };
 
 class Localize final : public vgui::ILocalize
@@ -337,12 +238,13 @@ public:
     FileSystem fileSystem;
     MaterialSystem materials;
     MaterialHardwareConfig hardwareConfig;
-    Surface surface;
-    MatSystemSurface matSystemSurface;
+    // The panel system (declared in the order they are built).
     VGui vgui;
-    PanelQueries panels;
-    PanelInput panelInput;
-    InputInternal inputInternal;
+    PanelQueries panels{vgui};
+    MatSystemSurface matSystemSurface;
+    Surface surface{vgui, matSystemSurface};
+    PanelInput panelInput{vgui};
+    InputInternal inputInternal{vgui, panels, panelInput};
     SchemeManager schemes;
     PanelSystem system;
     Localize localize;
