@@ -51,12 +51,6 @@ std::map<MapKey, std::unique_ptr<PanelMessageMap>>& MapRegistry()
     return s_Maps;
 }
 
-std::map<MapKey, PanelMessageMap*>& MapOwners()
-{
-    static std::map<MapKey, PanelMessageMap*> s_Owners;
-    return s_Owners;
-}
-
 PanelMapKind KindOf(const PanelMessageMap* map)
 {
     for (const auto& [key, owned] : MapRegistry())
