@@ -84,6 +84,29 @@ void VGui::RootSize(int& wide, int& tall) const
     tall = m_pRoot->tall;
 }
 
+void VGui::DeleteRemainingPanels()
+{
+    std::vector<vgui::HPanel> handles;
+    for (PanelNode* node : m_Live)
+        if (node != m_pRoot)
+            handles.push_back(node->handle);
+    std::sort(handles.begin(), handles.end());
+    for (vgui::HPanel handle : handles)
+    {
+        PanelNode* node = Node(HandleToPanel(handle));
+        if (!node)
+            continue;
+        if (node->client)
+            node->client->DeletePanel();
+        if (Node(HandleToPanel(handle)))
+            FreePanel(HandleToPanel(handle));
+    }
+    for (Message& message : m_Messages)
+        message.message->deleteThis();
+    m_Messages.clear();
+    m_Deletions.clear();
+}
+
 void VGui::Attach(Surface* surface, PanelInput* input, PanelSystem* system)
 {
     m_pSurface = surface;

@@ -67,6 +67,8 @@ Host::~Host()
     if (m_bInitialised)
         Shutdown();
     luaService.CloseAll();
+    // Panels the module left without a parent go with the panel system.
+    engine.vgui.DeleteRemainingPanels();
 }
 
 void Host::SetCommandLine(const std::vector<std::string>& switches)

@@ -83,6 +83,9 @@ public:
     // Every node whose client name is name (tests).
     std::vector<vgui::VPANEL> FindByName(const std::string& name) const;
     size_t NodeCount() const { return m_Live.size(); }
+    // The panel system's shutdown: every panel still alive is deleted
+    // through its client, and nodes the client left behind are freed.
+    void DeleteRemainingPanels();
     size_t QueuedMessages() const { return m_Messages.size(); }
 
     // Messages that reached a panel, "<name>:<message>" (kept while recording).
