@@ -90,6 +90,9 @@ int GlobalRunConsoleCommand(ILuaRuntime* lua)
             text = lua->ToString(position, &length);
             if (!text)
                 break;
+            // The engine reads the line as C text: an argument ends at a zero
+            // byte, before its closing quote is written.
+            length = strnlen(text, length);
         }
         if (IsBlockedConCommandArgument(text))
         {

@@ -91,6 +91,7 @@ TEST_F(ConsoleScenario, RunConsoleCommandQuotesArgumentsAndRefusesWhatIsBlocked)
         {R"(RunConsoleCommand("say", "a;quit", "//b"))", "say \"a;quit\" \"//b\";", nullptr},
         {R"(RunConsoleCommand("say", 1.005, -3))", "say \"1.00\" \"-3.00\";", nullptr},
         {R"(RunConsoleCommand("say", nil, "x"))", "say;", nullptr},
+        {R"(RunConsoleCommand("say", "a\0quit", "b"))", "say \"a\" \"b\";", nullptr},
         {R"(RunConsoleCommand("say", "a", true, "b"))", "say \"a\";", nullptr},
         {R"(RunConsoleCommand("say"))", "say;", nullptr},
         {R"(RunConsoleCommand("QUIT"))", nullptr, "RunConsoleCommand: Command is blocked! (quit)"},
@@ -401,6 +402,33 @@ TEST_F(ConsoleScenario, ConVarGettersAndSetters)
     };
     for (const auto& [expression, expected] : cases)
         EXPECT_EQ(host->Eval(expression), expected) << expression;
+}
+
+TEST_F(ConsoleScenario, ConVarHasItsSeventeenMethodsAndRefusesADeadValue)
+{
+    EXPECT_EQ(host->Eval(R"((function()
+        local meta, n = FindMetaTable("ConVar"), 0
+        for _, name in ipairs({ "__tostring", "GetName", "GetDefault", "GetHelpText", "GetString", "GetFloat",
+            "GetInt", "GetBool", "SetString", "SetFloat", "SetInt", "SetBool", "GetFlags", "IsFlagSet", "Revert",
+            "GetMax", "GetMin" }) do
+            if type(meta[name]) == "function" then n = n + 1 end
+        end
+        return n
+    end)())"),
+              "17");
+
+    // A ConVar value whose variable is gone.
+    ILuaRuntime* lua = host->MenuState();
+    lua->PushTypedUserdata(nullptr, 27);
+    lua->GlobalTable()->SetMember("dead");
+    EXPECT_EQ(host->Eval("tostring(dead)"), "ConVar [NULL]");
+    for (const char* method : {"GetName", "GetString", "GetInt", "SetInt", "Revert", "GetMin", "IsFlagSet"})
+    {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(host->Eval(std::string("select(2, pcall(function() return dead:") + method +
+                             "(1) end)):match('Tried to use a NULL ConVar!') ~= nil"),
+                  "true");
+    }
 }
 
 TEST_F(ConsoleScenario, AddConsoleCommandCreatesEachNewNameOnce)
