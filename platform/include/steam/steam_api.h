@@ -1,6 +1,8 @@
 // The Steamworks client API: callbacks (broadcast results of a kind) and call
 // results (the answer to one asynchronous call), both delivered on the main
-// thread by the Steam pump (SteamAPI_RunCallbacks).
+// thread by the Steam pump (SteamAPI_RunCallbacks). Each Steam interface the
+// module uses has its own header (isteam<name>.h: the interface, its records
+// with their k_iCallback ids, and its context accessor), included here.
 #pragma once
 
 #include <cstddef>
