@@ -41,9 +41,8 @@ std::string PermissionListing(uint32_t mask)
     return text;
 }
 
-void PermissionStore::Load(const std::string& image)
+void PermissionStore::Load(CUtlBuffer& buffer)
 {
-    CUtlBuffer buffer(image.data(), int(image.size()), 0);
     const uint32_t count = buffer.GetUnsignedInt();
     char address[kAddressLimit];
     for (uint32_t i = 0; i < count && buffer.GetBytesRemaining() > 0; ++i)
@@ -54,13 +53,12 @@ void PermissionStore::Load(const std::string& image)
     }
 }
 
-std::string PermissionStore::Save() const
+void PermissionStore::Save(CUtlBuffer& buffer) const
 {
     uint32_t count = 0;
     for (const auto& entry : m_Permanent)
         if (entry.second != 0 && entry.first != "loopback")
             ++count;
-    CUtlBuffer buffer(0, 0, 0);
     buffer.PutUnsignedInt(count);
     for (const auto& entry : m_Permanent)
     {
@@ -69,7 +67,6 @@ std::string PermissionStore::Save() const
         buffer.PutString(entry.first.c_str());
         buffer.PutUnsignedInt(entry.second);
     }
-    return std::string(static_cast<const char*>(buffer.Base()), size_t(buffer.TellPut()));
 }
 
 bool PermissionStore::IsGranted(const std::string& address, Permission id) const

@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+class CUtlBuffer;
+
 enum Permission : int
 {
     Permission_Connect = 0,
@@ -35,13 +37,14 @@ class PermissionStore
 public:
     typedef std::map<std::string, uint32_t> Masks;
 
-    // Loads a file image on top of the permanent grants (a later duplicate
-    // overwrites an earlier one). Stops when the data is used up, whatever
-    // the count says; an entry cut short loads with what is there (an
-    // address read past the end is empty, a mask 0).
-    void Load(const std::string& image);
-    // The file image of the permanent grants.
-    std::string Save() const;
+    // Loads a file image (a binary buffer, read from its get position) on
+    // top of the permanent grants (a later duplicate overwrites an earlier
+    // one). Stops when the data is used up, whatever the count says; an
+    // entry cut short loads with what is there (an address read past the end
+    // is empty, a mask 0).
+    void Load(CUtlBuffer& buffer);
+    // Puts the file image of the permanent grants into a binary buffer.
+    void Save(CUtlBuffer& buffer) const;
 
     bool IsGranted(const std::string& address, Permission id) const;
     void Grant(const std::string& address, Permission id, bool temporary);

@@ -5,7 +5,6 @@
 // Every change raises the script hook "OnPermissionsChanged".
 #include "lualibs/Permissions.h"
 
-#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "foyer/Globals.h"
 #include "lua/LuaUser.h"
 #include "lualibs/PermissionStore.h"
+#include "tier1/utlbuffer.h"
 #include "tier2/tier2.h"
 
 LUA_LIBRARY(permissions);
@@ -33,17 +33,18 @@ void LoadPermissions()
     if (g_bPermissionsLoaded)
         return;
     g_bPermissionsLoaded = true;  // a failed read is not tried again
-    std::string image;
-    if (!g_pFullFileSystem || !g_pFullFileSystem->ReadFile(kPermissionsFile, kPermissionsPathId, image, INT_MAX))
+    CUtlBuffer buffer(0, 0, 0);
+    if (!g_pFullFileSystem || !g_pFullFileSystem->ReadFile(kPermissionsFile, kPermissionsPathId, buffer))
         return;
-    g_Permissions.Load(image);
+    g_Permissions.Load(buffer);
 }
 
 void SavePermissions()
 {
-    const std::string image = g_Permissions.Save();
+    CUtlBuffer buffer(0, 0, 0);
+    g_Permissions.Save(buffer);
     if (g_pFullFileSystem)
-        g_pFullFileSystem->WriteFile(kPermissionsFile, kPermissionsPathId, image.data(), image.size());
+        g_pFullFileSystem->WriteFile(kPermissionsFile, kPermissionsPathId, buffer);
 }
 
 void CallPermissionsChangedHook()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lualibs/PermissionStore.h"
+#include "tier1/utlbuffer.h"
 
 namespace
 {
@@ -16,6 +17,19 @@ std::string U32(uint32_t v)
 std::string Entry(const std::string& address, uint32_t mask)
 {
     return address + std::string(1, '\0') + U32(mask);
+}
+
+void Load(PermissionStore& store, const std::string& image)
+{
+    CUtlBuffer buffer(image.data(), int(image.size()), 0);
+    store.Load(buffer);
+}
+
+std::string Save(const PermissionStore& store)
+{
+    CUtlBuffer buffer(0, 0, 0);
+    store.Save(buffer);
+    return std::string(static_cast<const char*>(buffer.Base()), size_t(buffer.TellPut()));
 }
 
 std::string Show(const PermissionStore::Masks& masks)
@@ -54,7 +68,7 @@ TEST(PermissionStore, LoadsWhatTheFileHoldsAndStopsWhenTheDataEnds)
     {
         SCOPED_TRACE(c.name);
         PermissionStore store;
-        store.Load(c.image);
+        Load(store, c.image);
         if (c.loaded)
             EXPECT_EQ(Show(store.Permanent()), c.loaded);
         else
@@ -77,11 +91,11 @@ TEST(PermissionStore, SavesPermanentGrantsWithoutEmptyMasksOrLoopback)
     store.Grant("c:3", Permission_Connect, false);
     store.Revoke("c:3", Permission_Connect);
     store.Grant("t:4", Permission_Connect, true);
-    const std::string image = store.Save();
+    const std::string image = Save(store);
     EXPECT_EQ(image, U32(2) + Entry("a:1", 0x41) + Entry("b:2", 2));
 
     PermissionStore reloaded;
-    reloaded.Load(image);
+    Load(reloaded, image);
     EXPECT_EQ(Show(reloaded.Permanent()), "[a:1]=65 [b:2]=2 ");
     EXPECT_TRUE(reloaded.IsGranted("a:1", Permission_MotionSensor));
     EXPECT_FALSE(reloaded.IsGranted("t:4", Permission_Connect));
