@@ -131,25 +131,27 @@ void ConsoleRegistry::AddText(const char* text)
 
 int ConsoleRegistry::Execute()
 {
+    // Only the text queued before this call runs now: commands that queue
+    // more commands (a script command queueing itself) run them at the next
+    // call, so one call always ends.
+    std::vector<std::string> commands = SplitCommands(m_Buffer.c_str());
+    m_Buffer.clear();
     int count = 0;
-    while (!m_Buffer.empty())
+    for (size_t i = 0; i < commands.size(); ++i)
     {
-        std::vector<std::string> commands = SplitCommands(m_Buffer.c_str());
-        m_Buffer.clear();
-        for (size_t i = 0; i < commands.size(); ++i)
+        CCommand args;
+        args.Tokenize(commands[i].c_str());
+        if (args.ArgC() > 0 && Key(args.Arg(0)) == "wait")
         {
-            CCommand args;
-            args.Tokenize(commands[i].c_str());
-            if (args.ArgC() > 0 && Key(args.Arg(0)) == "wait")
-            {
-                // The rest runs at the next Execute.
-                for (size_t j = i + 1; j < commands.size(); ++j)
-                    AddText(commands[j].c_str());
-                return count;
-            }
-            ExecuteCommand(commands[i].c_str());
-            ++count;
+            // The rest runs at the next call, ahead of what was queued since.
+            std::string rest;
+            for (size_t j = i + 1; j < commands.size(); ++j)
+                rest += commands[j] + "\n";
+            m_Buffer = rest + m_Buffer;
+            return count;
         }
+        ExecuteCommand(commands[i].c_str());
+        ++count;
     }
     return count;
 }

@@ -188,6 +188,28 @@ TEST_F(ConsoleScenario, AFrameRunsTheQueuedCommandsOnceUpToAWait)
     EXPECT_EQ(probe.GetInt(), 7);
 }
 
+TEST_F(ConsoleScenario, ACommandThatQueuesItselfRunsOncePerFrame)
+{
+    Run(R"(
+        AddConsoleCommand("again")
+        runs = 0
+        concommand = { Run = function() runs = runs + 1 RunConsoleCommand("again") end }
+        RunConsoleCommand("again")
+    )");
+    host->Frames(3);
+    EXPECT_EQ(host->Eval("runs"), "3");
+
+    // What follows a wait still runs before what was queued meanwhile.
+    Run("runs = 0 order = {} concommand.Run = function(_, name, args) order[#order + 1] = args[1] end");
+    host->engine.console.Execute();
+    host->engine.client.ExecuteClientCommand("again 1;wait;again 2");
+    host->engine.client.ExecuteClientCommand("again 3");
+    host->Frame();
+    host->engine.client.ExecuteClientCommand("again 4");
+    host->Frame();
+    EXPECT_EQ(host->Eval("table.concat(order, ',')"), "1,2,3,4");
+}
+
 TEST_F(ConsoleScenario, CreateConVarRefusesReportsAndCreates)
 {
     ConCommand existing("existing_cmd", Nothing);

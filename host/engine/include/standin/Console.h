@@ -31,8 +31,10 @@ public:
     // Queues text; commands are separated by ';' and line breaks outside
     // quotes, and "//" outside quotes ends the line.
     void AddText(const char* text);
-    // Runs queued commands until the buffer is empty or a "wait" command
-    // (the rest stays queued for the next call). Returns the count run.
+    // Runs the commands queued before the call, up to a "wait" command (the
+    // rest stays queued for the next call, ahead of text queued meanwhile).
+    // Text queued while the commands run waits for the next call. Returns
+    // the count run.
     int Execute();
     // Splits text into commands exactly as the buffer does (for tests).
     static std::vector<std::string> SplitCommands(const char* text);
