@@ -196,6 +196,12 @@ public:
     virtual void SetMetaTable(int position) = 0;               // -1
 
     // ---- calls ----------------------------------------------------------
+    // Every call here, and every table operation that may run a metamethod,
+    // is an entry from native code into scripts; entries nest at most about
+    // 200 deep. Past that a call fails as if the function had raised
+    // "C stack overflow" (nothing of it runs), and a table operation raises
+    // that error to the script's protected call. Natives call back into
+    // scripts only through these operations.
     // The function and its arguments are on top. Call leaves nresults
     // values (nils on error, after reporting through ILuaCallback::LuaError).
     virtual void Call(int argumentCount, int resultCount) = 0;
