@@ -72,6 +72,9 @@ public:
     virtual void AssignNumber(float value) = 0;                           // 45
     virtual void AssignString(const char* value) = 0;                     // 46
     virtual double GetDouble() = 0;                                       // 47
+    // Keyed by a text that may be a number: a text that LuaKeyTextToNumber
+    // (lua/LuaKeyText.h) reads goes to that number key, as a double; any
+    // other text to the text key.
     virtual void SetMemberParsedFloat(const char* key, float value) = 0;  // 48
     virtual void SetMemberParsedString(const char* key, const char* value) = 0; // 49
     virtual void SetMemberParsedObject(const char* key, ILuaObject* value) = 0; // 50
