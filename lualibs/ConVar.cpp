@@ -8,6 +8,7 @@
 #include "lua/LuaClass.h"
 #include "lua/LuaNumber.h"
 #include "tier1/convar.h"
+#include "tier1/icvar.h"
 
 CLuaClass& LuaConVarClass()
 {
@@ -25,9 +26,30 @@ void PushConVar(ILuaRuntime* lua, ConVar* var)
     LuaConVarClass().Push(lua, var);
 }
 
+namespace
+{
+// Whether the pointer is still a console variable of the registry. A value
+// can outlive its variable (the engine frees the variables of a library it
+// unloads), so only pointers are compared until the variable is found.
+bool IsRegisteredVariable(const ConVar* var)
+{
+    if (!var || !g_pCVar)
+        return false;
+    const int count = g_pCVar->GetCommandBaseCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const ConCommandBase* object = g_pCVar->GetCommandBase(i);
+        if (object == var)
+            return !object->IsCommand();
+    }
+    return false;
+}
+} // namespace
+
 ConVar* GetConVarArg(ILuaRuntime* lua, int position)
 {
-    return LuaConVarClass().GetAs<ConVar>(lua, position);
+    ConVar* var = LuaConVarClass().GetAs<ConVar>(lua, position);
+    return IsRegisteredVariable(var) ? var : nullptr;
 }
 
 void CheckConVarModifiable(ILuaRuntime* lua, ConVar* var)
@@ -42,7 +64,10 @@ namespace
 {
 ConVar* Self(ILuaRuntime* lua)
 {
-    return LuaConVarClass().GetChecked<ConVar>(lua, 1);
+    ConVar* var = GetConVarArg(lua, 1);
+    if (!var)
+        LuaConVarClass().RaiseNull(lua);
+    return var;
 }
 
 // Script numbers narrowed to a float stay finite or infinite, never undefined.

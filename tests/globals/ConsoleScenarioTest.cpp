@@ -453,6 +453,23 @@ TEST_F(ConsoleScenario, ConVarHasItsSeventeenMethodsAndRefusesADeadValue)
     }
 }
 
+TEST_F(ConsoleScenario, AConVarWhoseVariableIsGoneIsNull)
+{
+    // The engine frees the variables of a library it unloads; a script may
+    // still hold them.
+    auto* gone = new ConVar("engine_unloaded", "1", 0);
+    host->engine.console.RegisterConCommand(gone);
+    Run("held = GetConVar('engine_unloaded')");
+    EXPECT_EQ(host->Eval("held:GetString()"), "1");
+    delete gone;
+    // Something else may now live where the variable was.
+    ConCommand other("engine_other", Nothing);
+    host->engine.console.RegisterConCommand(&other);
+    EXPECT_EQ(host->Eval("tostring(held)"), "ConVar [NULL]");
+    EXPECT_EQ(host->Eval("select(2, pcall(function() return held:GetString() end)):match('Tried to use a NULL ConVar!') ~= nil"),
+              "true");
+}
+
 TEST_F(ConsoleScenario, AddConsoleCommandCreatesEachNewNameOnce)
 {
     EngineVar("engine_taken", "1", 0);
