@@ -2,12 +2,14 @@
 // commands, and finding and creating console variables.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "engine/ivengineclient.h"
 #include "foyer/Globals.h"
 #include "lua/ConsoleBlockList.h"
+#include "lua/LuaNumber.h"
 #include "lua/LuaUser.h"
 #include "lualibs/ConVar.h"
 #include "tier1/convar.h"
@@ -184,11 +186,8 @@ int GlobalCreateConVar(ILuaRuntime* lua)
         const int type = lua->TypeAt(position);
         if (type == LuaType_Number)
         {
-            const double value = lua->ToNumber(position);
             bounds[i].set = true;
-            bounds[i].value = value > 3.4028234663852886e38    ? __builtin_inff()
-                              : value < -3.4028234663852886e38 ? -__builtin_inff()
-                                                               : float(value);
+            bounds[i].value = LuaNumberToFloat(lua->ToNumber(position));
         }
         else if (type != LuaType_Nil)
         {

@@ -15,17 +15,6 @@
 
 namespace
 {
-// A script number narrowed to a float: out-of-range values become infinite
-// instead of undefined.
-float NumberToFloat(double value)
-{
-    if (value > 3.4028234663852886e38)
-        return __builtin_inff();
-    if (value < -3.4028234663852886e38)
-        return -__builtin_inff();
-    return float(value);
-}
-
 // tostring of the value at position, appended to text; failText when the
 // conversion gives no text.
 void AppendToString(ILuaRuntime* lua, int position, std::string& text, const char* failText)
@@ -164,18 +153,18 @@ int GlobalCurTime(ILuaRuntime* lua)
 
 int GlobalHSVToColor(ILuaRuntime* lua)
 {
-    const float h = NumberToFloat(lua->CheckNumber(1));
-    const float s = NumberToFloat(lua->CheckNumber(2));
-    const float v = NumberToFloat(lua->CheckNumber(3));
+    const float h = LuaNumberToFloat(lua->CheckNumber(1));
+    const float s = LuaNumberToFloat(lua->CheckNumber(2));
+    const float v = LuaNumberToFloat(lua->CheckNumber(3));
     lua->PushColour(HSVToRGB(h, s, v).Packed());
     return 1;
 }
 
 int GlobalHSLToColor(ILuaRuntime* lua)
 {
-    const float h = NumberToFloat(lua->CheckNumber(1));
-    const float s = NumberToFloat(lua->CheckNumber(2));
-    const float l = NumberToFloat(lua->CheckNumber(3));
+    const float h = LuaNumberToFloat(lua->CheckNumber(1));
+    const float s = LuaNumberToFloat(lua->CheckNumber(2));
+    const float l = LuaNumberToFloat(lua->CheckNumber(3));
     lua->PushColour(HSLToRGB(h, s, l).Packed());
     return 1;
 }

@@ -70,16 +70,6 @@ ConVar* Self(ILuaRuntime* lua)
     return var;
 }
 
-// Script numbers narrowed to a float stay finite or infinite, never undefined.
-float ToFloat(double value)
-{
-    if (value > 3.4028234663852886e38)
-        return __builtin_inff();
-    if (value < -3.4028234663852886e38)
-        return -__builtin_inff();
-    return float(value);
-}
-
 int ConVarToString(ILuaRuntime* lua)
 {
     ConVar* var = GetConVarArg(lua, 1);
@@ -153,7 +143,7 @@ int ConVarSetFloat(ILuaRuntime* lua)
 {
     ConVar* var = Self(lua);
     CheckConVarModifiable(lua, var);
-    var->SetValue(ToFloat(lua->CheckNumber(2)));
+    var->SetValue(LuaNumberToFloat(lua->CheckNumber(2)));
     return 0;
 }
 
