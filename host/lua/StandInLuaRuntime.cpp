@@ -255,6 +255,26 @@ const char* BuiltinTypeName(int typeId)
     }
 }
 
+// t[name] and t[name] = v (the value on top) without metamethods, for the
+// runtime's own tables: scripts reach them through the registry and may give
+// them metatables.
+void RawGetField(lua_State* L, int index, const char* name)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + 1 + index;
+    lua_pushstring(L, name);
+    lua_rawget(L, index);
+}
+
+void RawSetField(lua_State* L, int index, const char* name)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + 1 + index;
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, index);
+}
+
 uint32_t ColourComponent(lua_State* L, int index)
 {
     if (lua_type(L, index) == LUA_TNUMBER)
@@ -598,7 +618,7 @@ void StandInLuaRuntime::PushColour(uint32_t packed)
         }
         // Scripts that registered a "Color" metatable get it on every colour.
         PushOwnTable(m_nameToMetaRef);
-        lua_getfield(L, -1, "Color");
+        RawGetField(L, -1, "Color");
         if (lua_istable(L, -1))
             lua_setmetatable(L, -3);
         else
@@ -1300,7 +1320,7 @@ bool StandInLuaRuntime::MetatableByName(const char* name, int typeId)
         return false;
     int top = lua_gettop(L);
     PushOwnTable(m_nameToMetaRef);
-    lua_getfield(L, -1, name);
+    RawGetField(L, -1, name);
     if (!lua_istable(L, -1))
     {
         if (typeId == -1)
@@ -1313,7 +1333,7 @@ bool StandInLuaRuntime::MetatableByName(const char* name, int typeId)
         Guarded(this, L, top + 1, kAllocationAttempts, [&] {
             lua_newtable(L);
             lua_pushvalue(L, -1);
-            lua_setfield(L, top + 1, name);
+            RawSetField(L, top + 1, name);
             made = true;
         }, [] {});
         if (!made)
@@ -1340,7 +1360,7 @@ void StandInLuaRuntime::RegisterMetaTable(const char* name, ILuaObject* metatabl
     {
         PushOwnTable(m_nameToMetaRef);
         lua_pushvalue(L, -2);
-        lua_setfield(L, -2, name);
+        RawSetField(L, -2, name);
     }
     lua_settop(L, top);
 }
@@ -1675,7 +1695,7 @@ void StandInLuaRuntime::RequireModule(const char* name)
     lua_State* L = m_L;
     int top = lua_gettop(L);
     PushOwnTable(m_loadedModulesRef);
-    lua_getfield(L, -1, module.c_str());
+    RawGetField(L, -1, module.c_str());
     bool loaded = lua_toboolean(L, -1) != 0;
     lua_settop(L, top);
     if (loaded)
@@ -1689,7 +1709,7 @@ void StandInLuaRuntime::RequireModule(const char* name)
     auto mark = [&](bool on) {
         PushOwnTable(m_loadedModulesRef);
         lua_pushboolean(m_L, on ? 1 : 0);
-        lua_setfield(m_L, -2, module.c_str());
+        RawSetField(m_L, -2, module.c_str());
         lua_settop(m_L, -2);
     };
     mark(true);

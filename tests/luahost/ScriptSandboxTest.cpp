@@ -263,3 +263,42 @@ TEST_F(ScriptSandboxTest, NativeReentryStopsWithCStackOverflow)
         }
     }
 }
+
+// The runtime's own tables sit in the registry, where scripts can reach them
+// and give them metatables: the runtime reads and writes them raw, so no
+// script code runs (and nothing raises) inside its bookkeeping.
+TEST_F(ScriptSandboxTest, RuntimeTablesRunNoMetamethods)
+{
+    WriteScript("includes/modules/present.lua", "presentLoads = (presentLoads or 0) + 1");
+    Run("touched = 0\n"
+        "local trap = { __index = function() touched = touched + 1 error('trapped') end,\n"
+        "               __newindex = function() touched = touched + 1 error('trapped') end }\n"
+        "local reg = debug.getregistry()\n"
+        "for k, v in pairs(reg) do\n"
+        "  if type(v) == 'table' and k ~= '_LOADED' and v ~= _G then setmetatable(v, trap) end\n"
+        "end");
+    size_t errors = callback->errors.size();
+    int top = rt->GetTop();
+
+    EXPECT_FALSE(rt->MetatableByName("Missing", -1));
+    EXPECT_TRUE(rt->MetatableByName("Fresh", 40));
+    rt->Pop(1);
+    EXPECT_TRUE(rt->MetatableByName("Fresh", -1));
+    rt->Pop(1);
+    ILuaObject* named = rt->NewTableObject();
+    rt->RegisterMetaTable("Named", named);
+    EXPECT_TRUE(rt->MetatableByName("Named", -1));
+    rt->Pop(1);
+    rt->PushColour(0x11223344u);
+    EXPECT_EQ(rt->ColourAt(-1), 0x11223344u);
+    rt->Pop(1);
+    rt->RequireModule("present");
+    rt->RequireModule("present");
+    rt->RequireModule("absent");
+
+    EXPECT_EQ(rt->GetTop(), top);
+    EXPECT_EQ(Global("touched"), "0");
+    EXPECT_EQ(Global("presentLoads"), "1");
+    ASSERT_EQ(callback->errors.size(), errors + 1);
+    EXPECT_EQ(callback->errors.back().message, "Module 'absent' not found");
+}
