@@ -57,33 +57,51 @@ std::string VectorText(const float* v, char open, char close)
 
 // The key text of the key at position (an object member's name): booleans
 // "true"/"false", numbers the runtime's text ("inf" as "Infinity"), strings
-// their bytes. False for keys of any other type.
-bool KeyText(ILuaRuntime* lua, int position, std::string& text)
+// their bytes. False for keys of any other type. The text stays valid while
+// the key is on the stack or until the next call with the same buffer.
+bool KeyBytes(ILuaRuntime* lua, int position, int type, std::string& buffer, const char** text, size_t* length)
 {
-    switch (lua->TypeAt(position))
+    switch (type)
     {
     case LuaType_Bool:
-        text = lua->ToBoolean(position) ? "true" : "false";
+        *text = lua->ToBoolean(position) ? "true" : "false";
+        *length = std::strlen(*text);
         return true;
-    case LuaType_Number:
     case LuaType_String:
+        // Only numbers are converted in place, so a string key is read as it is.
+        *text = lua->ToString(position, length);
+        return *text != nullptr;
+    case LuaType_Number:
     {
         // A copy, so the walk's own key is never converted.
         lua->PushValue(position);
-        size_t length = 0;
-        const char* bytes = lua->ToString(-1, &length);
+        size_t size = 0;
+        const char* bytes = lua->ToString(-1, &size);
         if (bytes)
-            text.assign(bytes, length);
+            buffer.assign(bytes, size);
         lua->Pop(1);
         if (!bytes)
             return false;
-        if (text == "inf")
-            text = "Infinity";
+        if (buffer == "inf")
+            buffer = "Infinity";
+        *text = buffer.data();
+        *length = buffer.size();
         return true;
     }
     default:
         return false;
     }
+}
+
+bool KeyText(ILuaRuntime* lua, int position, std::string& text)
+{
+    const char* bytes = nullptr;
+    size_t length = 0;
+    if (!KeyBytes(lua, position, lua->TypeAt(position), text, &bytes, &length))
+        return false;
+    if (bytes != text.data())
+        text.assign(bytes, length);
+    return true;
 }
 
 // Whether a value of this type becomes a JSON value.
@@ -126,13 +144,19 @@ bool IsSeen(ILuaRuntime* lua, int seen, int table)
 int CountEntries(ILuaRuntime* lua, int table, bool* anyNamed)
 {
     int count = 0;
-    std::string key;
+    std::string buffer;
+    const int key = lua->GetTop() + 1;
     lua->PushNil();
     while (lua->Next(table))
     {
         ++count;
-        if (anyNamed && !*anyNamed && IsConvertible(lua->TypeAt(-1)) && KeyText(lua, -2, key) && !key.empty())
-            *anyNamed = true;
+        if (anyNamed && !*anyNamed && IsConvertible(lua->TypeAt(key + 1)))
+        {
+            const char* text = nullptr;
+            size_t length = 0;
+            if (KeyBytes(lua, key, lua->TypeAt(key), buffer, &text, &length) && length > 0)
+                *anyNamed = true;
+        }
         lua->Pop(1);
     }
     return count;
@@ -373,6 +397,52 @@ void TreeToTable(ILuaRuntime* lua, int target, const Vantor::Data::Tree& node, i
 
 // ---- direct: table to text --------------------------------------------------
 
+// A writer whose output and state can be taken back to a mark: a table is
+// written as an array while its run of t[1], t[2], ... is counted, and taken
+// back when it turns out to be an object.
+template <class Base>
+class MarkableWriter : public Base
+{
+public:
+    using Base::Base;
+
+    struct Mark
+    {
+        size_t bytes;
+        size_t levels;
+        bool hasRoot;
+        bool hasParent;
+        typename Base::Level parent{false};
+    };
+
+    Mark Take() const
+    {
+        Mark mark;
+        mark.bytes = this->os_->GetSize();
+        mark.levels = this->level_stack_.GetSize();
+        mark.hasRoot = this->hasRoot_;
+        mark.hasParent = mark.levels > 0;
+        if (mark.hasParent)
+            mark.parent = *this->level_stack_.template Top<typename Base::Level>();
+        return mark;
+    }
+
+    void Restore(const Mark& mark)
+    {
+        this->os_->Pop(this->os_->GetSize() - mark.bytes);
+        size_t extra = (this->level_stack_.GetSize() - mark.levels) / sizeof(typename Base::Level);
+        if (extra)
+            this->level_stack_.template Pop<typename Base::Level>(extra);
+        if (mark.hasParent)
+            *this->level_stack_.template Top<typename Base::Level>() = mark.parent;
+        this->hasRoot_ = mark.hasRoot;
+    }
+};
+
+typedef MarkableWriter<rapidjson::Writer<rapidjson::StringBuffer>> CompactWriter;
+typedef MarkableWriter<rapidjson::PrettyWriter<rapidjson::StringBuffer>> PrettyJsonWriter;
+
+
 template <class Writer>
 class DirectWriter
 {
@@ -391,22 +461,42 @@ public:
         MarkSeen(lua, m_iSeen, table, true);
 
         bool anyNamed = false;
-        int n = CountEntries(lua, table, &anyNamed);
-        int k = CountRun(lua, table, n);
+        const int n = CountEntries(lua, table, &anyNamed);
+
+        // Written as an array while the run t[1], t[2], ... is counted; the
+        // run must end exactly at n (t[n + 1] nil) for the array form.
+        const auto mark = m_Writer.Take();
+        m_Writer.StartArray();
+        const int element = lua->GetTop() + 1;
+        int k = 0;
+        for (;;)
+        {
+            lua->PushInteger(k + 1);
+            lua->GetTableElement(table);
+            const int type = lua->TypeAt(element);
+            if (type == LuaType_Nil)
+            {
+                lua->Pop(1);
+                break;
+            }
+            ++k;
+            // After an error only the count goes on: it decides whether the
+            // error stands (array) or the table is written again (object).
+            if (k <= n && m_Error.empty())
+                Value(element, type, depth);
+            lua->Pop(1);
+            if (k > n)
+                break;
+        }
         if (k == n)
         {
-            m_Writer.StartArray();
-            for (int i = 1; i <= k && m_Error.empty(); ++i)
-            {
-                lua->PushInteger(i);
-                lua->GetTableElement(table);
-                Value(lua->GetTop(), depth);
-                lua->Pop(1);
-            }
-            m_Writer.EndArray();
+            if (m_Error.empty())
+                m_Writer.EndArray();
         }
         else
         {
+            m_Error.clear();
+            m_Writer.Restore(mark);
             // Written as an object when some written member has a name; the
             // unnamed one (the key "") is then called "_1_".
             if (anyNamed)
@@ -414,24 +504,28 @@ public:
             else
                 m_Writer.StartArray();
             int unnamed = 0;
+            const int key = lua->GetTop() + 1;
             lua->PushNil();
             while (lua->Next(table))
             {
-                if (IsConvertible(lua->TypeAt(-1)) && KeyText(lua, -2, m_Key))
+                const int type = lua->TypeAt(key + 1);
+                const char* text = nullptr;
+                size_t length = 0;
+                if (IsConvertible(type) && KeyBytes(lua, key, lua->TypeAt(key), m_Key, &text, &length))
                 {
                     if (anyNamed)
                     {
-                        if (m_Key.empty())
+                        if (length == 0)
                         {
-                            char key[32] = "_";
-                            char* end = std::to_chars(key + 1, key + sizeof(key) - 1, ++unnamed).ptr;
+                            char name[32] = "_";
+                            char* end = std::to_chars(name + 1, name + sizeof(name) - 1, ++unnamed).ptr;
                             *end++ = '_';
-                            m_Writer.Key(key, rapidjson::SizeType(end - key));
+                            m_Writer.Key(name, rapidjson::SizeType(end - name));
                         }
                         else
-                            m_Writer.Key(m_Key.data(), rapidjson::SizeType(m_Key.size()));
+                            m_Writer.Key(text, rapidjson::SizeType(length));
                     }
-                    Value(lua->GetTop(), depth);
+                    Value(key + 1, type, depth);
                 }
                 lua->Pop(1);
                 if (!m_Error.empty())
@@ -440,19 +534,23 @@ public:
                     break;
                 }
             }
-            if (anyNamed)
-                m_Writer.EndObject();
-            else
-                m_Writer.EndArray();
+            // After an error nothing more is written: the text is dropped.
+            if (m_Error.empty())
+            {
+                if (anyNamed)
+                    m_Writer.EndObject();
+                else
+                    m_Writer.EndArray();
+            }
         }
         MarkSeen(lua, m_iSeen, table, false);
     }
 
 private:
-    void Value(int value, int depth)
+    void Value(int value, int type, int depth)
     {
         ILuaRuntime* lua = m_pLua;
-        switch (lua->TypeAt(value))
+        switch (type)
         {
         case LuaType_Table:
             if (depth > kJsonWriteMaxDepth)
@@ -478,7 +576,7 @@ private:
         case LuaType_Vector:
         case LuaType_Angle:
         {
-            bool vector = lua->TypeAt(value) == LuaType_Vector;
+            bool vector = type == LuaType_Vector;
             const float* v = vector ? VectorAt(lua, value) : AngleAt(lua, value);
             if (!v)
                 return;
@@ -754,14 +852,14 @@ bool TableToJsonDirect(ILuaRuntime* lua, int position, bool pretty, std::string&
     rapidjson::StringBuffer buffer;
     if (pretty)
     {
-        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+        PrettyJsonWriter writer(buffer);
         writer.SetIndent('\t', 1);
-        DirectWriter<decltype(writer)>(lua, writer, seen, error).Table(position, 1);
+        DirectWriter<PrettyJsonWriter>(lua, writer, seen, error).Table(position, 1);
     }
     else
     {
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        DirectWriter<decltype(writer)>(lua, writer, seen, error).Table(position, 1);
+        CompactWriter writer(buffer);
+        DirectWriter<CompactWriter>(lua, writer, seen, error).Table(position, 1);
     }
     lua->Pop(lua->GetTop() - top);
     if (!error.empty())

@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libssl-dev
   libcurl4-openssl-dev
   clang libclang-rt-dev
+  lua-cjson
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -246,10 +246,14 @@ static inline void copy_match(uint8_t *op, size_t dist, size_t len, uint8_t *op_
 }
 
 static inline __attribute__((always_inline)) int decode(const uint8_t *ip, const uint8_t *ip_end, uint8_t *out,
-                                                        uint8_t *op_end, const int level2, size_t *produced)
+                                                        uint8_t *op, uint8_t *op_end, const int level2, const int first,
+                                                        const uint8_t **stop, size_t *produced)
 {
-  uint8_t *op = out;
-  uint32_t ctrl = *ip++ & 31;
+  /* inst: the control byte of the instruction being decoded, where a call
+   * that ran out of output room stops (nothing of that instruction is
+   * written), so a later call with more room goes on from there. */
+  const uint8_t *inst = ip;
+  uint32_t ctrl = first ? (*ip++ & 31u) : *ip++;
 
   for (;;)
   {
@@ -259,7 +263,11 @@ static inline __attribute__((always_inline)) int decode(const uint8_t *ip, const
       if ((size_t)(ip_end - ip) < run)
         return FASTLZ_ERROR_DATA;
       if ((size_t)(op_end - op) < run)
+        {
+        *stop = inst;
+        *produced = (size_t)(op - out);
         return FASTLZ_ERROR_OUTPUT;
+      }
       if ((size_t)(ip_end - ip) >= MAX_LITERAL_RUN && (size_t)(op_end - op) >= MAX_LITERAL_RUN)
         memcpy(op, ip, MAX_LITERAL_RUN);
       else
@@ -307,41 +315,66 @@ static inline __attribute__((always_inline)) int decode(const uint8_t *ip, const
       if (dist > (size_t)(op - out))
         return FASTLZ_ERROR_DATA;
       if ((size_t)(op_end - op) < len)
+        {
+        *stop = inst;
+        *produced = (size_t)(op - out);
         return FASTLZ_ERROR_OUTPUT;
+      }
       copy_match(op, dist, len, op_end);
       op += len;
     }
 
     if (ip >= ip_end)
       break;
+    inst = ip;
     ctrl = *ip++;
   }
+  *stop = ip;
   *produced = (size_t)(op - out);
   return FASTLZ_OK;
 }
 
 int fastlz_decompress_checked(const void *input, int length, void *output, int maxout, int *produced)
 {
-  const uint8_t *in = (const uint8_t *)input;
-  size_t size = 0;
-  int level, res;
+  int in_pos = 0, out_pos = 0;
+  int res;
 
   *produced = 0;
   if (input == NULL || length <= 0)
     return FASTLZ_ERROR_DATA;
+  res = fastlz_decompress_resume(input, length, output, maxout, &in_pos, &out_pos);
+  if (res == FASTLZ_OK)
+    *produced = out_pos;
+  return res;
+}
+
+int fastlz_decompress_resume(const void *input, int length, void *output, int maxout, int *in_pos, int *out_pos)
+{
+  const uint8_t *in = (const uint8_t *)input;
+  const uint8_t *stop = in;
+  size_t size = 0;
+  int level, res;
+
+  if (input == NULL || length <= 0 || *in_pos < 0 || *in_pos >= length || *out_pos < 0)
+    return FASTLZ_ERROR_DATA;
   level = (in[0] >> 5) + 1;
   if (level != 1 && level != 2)
     return FASTLZ_ERROR_DATA;
-  if (output == NULL || maxout <= 0)
+  if (output == NULL || maxout <= *out_pos)
     return FASTLZ_ERROR_OUTPUT;
 
   /* One copy of the loop per level, each with its level fixed. */
   if (level == 2)
-    res = decode(in, in + length, (uint8_t *)output, (uint8_t *)output + maxout, 1, &size);
+    res = decode(in + *in_pos, in + length, (uint8_t *)output, (uint8_t *)output + *out_pos, (uint8_t *)output + maxout, 1,
+                 *in_pos == 0, &stop, &size);
   else
-    res = decode(in, in + length, (uint8_t *)output, (uint8_t *)output + maxout, 0, &size);
-  if (res == FASTLZ_OK)
-    *produced = (int)size;
+    res = decode(in + *in_pos, in + length, (uint8_t *)output, (uint8_t *)output + *out_pos, (uint8_t *)output + maxout, 0,
+                 *in_pos == 0, &stop, &size);
+  if (res != FASTLZ_ERROR_DATA)
+  {
+    *in_pos = (int)(stop - in);
+    *out_pos = (int)size;
+  }
   return res;
 }
 

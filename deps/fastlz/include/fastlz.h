@@ -43,6 +43,14 @@ enum
  * *produced is the decompressed size; otherwise it is 0. */
 int fastlz_decompress_checked(const void *input, int length, void *output, int maxout, int *produced);
 
+/* fastlz_decompress_checked in steps: *in_pos and *out_pos (both 0 at the
+ * start) say where a previous call stopped, and output holds the *out_pos
+ * bytes produced so far within its maxout bytes of room. FASTLZ_ERROR_OUTPUT
+ * leaves both at the first instruction that did not fit (nothing of it is
+ * written), so the caller gives more room, keeping the bytes produced, and
+ * calls again; FASTLZ_OK sets *out_pos to the decompressed size. */
+int fastlz_decompress_resume(const void *input, int length, void *output, int maxout, int *in_pos, int *out_pos);
+
 /* The exact decompressed size of a stream, found in one pass without
  * decoding: FASTLZ_OK with *size set, FASTLZ_ERROR_DATA for a stream that
  * fastlz_decompress would refuse as damaged, FASTLZ_ERROR_OUTPUT for one

@@ -41,26 +41,35 @@ namespace Vantor
 			bool Extract( const void* pData, unsigned int iLength, Vantor::Buffer& buffer, uint64_t iMaxSize )
 			{
 				if ( !pData || iLength == 0 || iLength > INT_MAX ) return false;
+				if ( iMaxSize != 0 && iMaxSize < iLength ) return false;
 
-				// One pass over the stream gives the exact size, so the room is
-				// taken once and the data decoded once; damaged data and data
-				// beyond the limit are refused before any room is taken.
-				size_t iSize = 0;
-				if ( fastlz_decompressed_size( pData, (int) iLength, &iSize ) != FASTLZ_OK ) return false;
-				if ( iMaxSize != 0 && iSize > iMaxSize ) return false;
-
+				// The stream is decoded once: when the room runs out the buffer
+				// doubles (never past the limit on the unpacked size) and the
+				// decoder goes on where it stopped; damaged data ends it at once.
 				const uint64_t iStart = buffer.GetPos();
-				const uint64_t iEnd = iStart + iSize;
-				if ( iEnd > 0xFFFFFFFFull ) return false;
-				if ( !buffer.EnsureCapacity( (unsigned int) iEnd ) ) return false;
+				uint64_t iLimit = iMaxSize != 0 && iMaxSize < (uint64_t) INT_MAX ? iMaxSize : (uint64_t) INT_MAX;
+				// The first try uses the room already there, and at least the
+				// input's length.
+				uint64_t iRoom = buffer.GetSize() > iStart ? buffer.GetSize() - iStart : 0;
+				if ( iRoom < iLength ) iRoom = iLength;
+				if ( iRoom > iLimit ) iRoom = iLimit;
 
-				int iProduced = 0;
-				if ( fastlz_decompress_checked( pData, (int) iLength, buffer.GetBase( (unsigned int) iStart ), (int) iSize,
-												&iProduced ) != FASTLZ_OK ||
-					 (size_t) iProduced != iSize )
-					return false;
-				buffer.SetPos( (unsigned int) iEnd );
-				buffer.SetWritten( (unsigned int) iEnd );
+				int iInPos = 0;
+				int iOutPos = 0;
+				for ( ;; )
+				{
+					if ( iStart + iRoom > 0xFFFFFFFFull ) return false;
+					if ( !buffer.EnsureCapacity( (unsigned int) ( iStart + iRoom ) ) ) return false;
+					int iResult = fastlz_decompress_resume( pData, (int) iLength, buffer.GetBase( (unsigned int) iStart ),
+															(int) iRoom, &iInPos, &iOutPos );
+					if ( iResult == FASTLZ_OK ) break;
+					if ( iResult != FASTLZ_ERROR_OUTPUT || iRoom >= iLimit ) return false;
+					iRoom = iRoom * 2 < iLimit ? iRoom * 2 : iLimit;
+				}
+
+				const unsigned int iEnd = (unsigned int) ( iStart + (unsigned int) iOutPos );
+				buffer.SetPos( iEnd );
+				buffer.SetWritten( iEnd );
 				return true;
 			}
 		}

@@ -75,6 +75,9 @@ namespace Vantor
 
 				const uint64_t iStart = buffer.GetPos();
 				if ( iStart + iUnpacked > 0xFFFFFFFFull ) return false;
+				// The range coder's first byte is always zero: other data is
+				// refused before the decoder and its tables are made.
+				if ( iUnpacked > 0 && pBlock[HEADER_SIZE] != 0 ) return false;
 
 				int iResult;
 				LzmaLibDecoder* pDecoder = LzmaLibDecoder_Create( pBlock, &iResult );
