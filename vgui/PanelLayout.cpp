@@ -1,5 +1,9 @@
 // Geometry setters that mark the dock layout dirty, docking, and the layout
 // pass around the script's PerformLayout.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "foyer/Globals.h"
 #include "lua/LuaObject.h"
 #include "tier1/convar.h"
@@ -145,12 +149,15 @@ void Panel::InvalidateDock()
 
 void Panel::DockLayout()
 {
+    // Sums of many children's sizes and margins are kept in 64 bits and
+    // clamped when they become a position or size.
+    auto clamp = [](int64_t value) { return int(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
     int wide, tall;
     GetSize(wide, tall);
-    int left = DockPadding[0];
-    int top = DockPadding[1];
-    int right = wide - DockPadding[2];
-    int bottom = tall - DockPadding[3];
+    int64_t left = DockPadding[0];
+    int64_t top = DockPadding[1];
+    int64_t right = int64_t(wide) - DockPadding[2];
+    int64_t bottom = int64_t(tall) - DockPadding[3];
     std::vector<HPanel> children = ChildHandles(m_VPanel);
     // Edges first, then every filling child gets what is left.
     for (HPanel handle : children)
@@ -158,28 +165,29 @@ void Panel::DockLayout()
         Panel* child = ResolveChild(handle, m_VPanel);
         if (!child || !child->IsVisible() || child->IsMarkedForDeletion())
             continue;
-        const int* m = child->DockMargin;
+        const int64_t mL = child->DockMargin[0], mT = child->DockMargin[1];
+        const int64_t mR = child->DockMargin[2], mB = child->DockMargin[3];
         switch (child->DockType)
         {
         case LEFT:
-            child->SetPos(left + m[0], top + m[1]);
-            child->SetTall(bottom - top - m[1] - m[3]);
-            left += child->GetWide() + m[0] + m[2];
+            child->SetPos(clamp(left + mL), clamp(top + mT));
+            child->SetTall(clamp(bottom - top - mT - mB));
+            left += int64_t(child->GetWide()) + mL + mR;
             break;
         case RIGHT:
-            child->SetPos(right - child->GetWide() - m[2], top + m[1]);
-            child->SetTall(bottom - top - m[1] - m[3]);
-            right -= child->GetWide() + m[0] + m[2];
+            child->SetPos(clamp(right - child->GetWide() - mR), clamp(top + mT));
+            child->SetTall(clamp(bottom - top - mT - mB));
+            right -= int64_t(child->GetWide()) + mL + mR;
             break;
         case TOP:
-            child->SetPos(left + m[0], top + m[1]);
-            child->SetWide(right - left - m[0] - m[2]);
-            top += child->GetTall() + m[1] + m[3];
+            child->SetPos(clamp(left + mL), clamp(top + mT));
+            child->SetWide(clamp(right - left - mL - mR));
+            top += int64_t(child->GetTall()) + mT + mB;
             break;
         case BOTTOM:
-            child->SetPos(left + m[0], bottom - child->GetTall() - m[3]);
-            child->SetWide(right - left - m[0] - m[2]);
-            bottom -= child->GetTall() + m[1] + m[3];
+            child->SetPos(clamp(left + mL), clamp(bottom - child->GetTall() - mB));
+            child->SetWide(clamp(right - left - mL - mR));
+            bottom -= int64_t(child->GetTall()) + mT + mB;
             break;
         default:
             break;
@@ -190,9 +198,10 @@ void Panel::DockLayout()
         Panel* child = ResolveChild(handle, m_VPanel);
         if (!child || !child->IsVisible() || child->IsMarkedForDeletion() || child->DockType != FILL)
             continue;
-        const int* m = child->DockMargin;
-        child->SetPos(left + m[0], top + m[1]);
-        child->SetSize(right - left - m[0] - m[2], bottom - top - m[1] - m[3]);
+        const int64_t mL = child->DockMargin[0], mT = child->DockMargin[1];
+        const int64_t mR = child->DockMargin[2], mB = child->DockMargin[3];
+        child->SetPos(clamp(left + mL), clamp(top + mT));
+        child->SetSize(clamp(right - left - mL - mR), clamp(bottom - top - mT - mB));
     }
 }
 

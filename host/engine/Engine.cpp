@@ -241,10 +241,17 @@ bool GameUIFuncs::IsKeyDown(const char*, bool& isDown)
     return false;
 }
 
+EngineVGui::EngineVGui(VGui& vgui)
+{
+    roots[PANEL_ROOT] = vgui.RootPanel();
+    for (int type = PANEL_GAMEUIDLL; type <= PANEL_CLIENTDLL_TOOLS; ++type)
+        roots[type] = vgui.AllocRootNode();
+}
+
 vgui::VPANEL EngineVGui::GetRootPanel(VGuiPanel_t type)
 {
     auto it = roots.find(int(type));
-    return it == roots.end() ? vgui::VPANEL(100 + int(type)) : it->second;
+    return it == roots.end() ? 0 : it->second;
 }
 
 bool EngineVGui::IsGameUIVisible()

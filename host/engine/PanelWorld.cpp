@@ -88,7 +88,7 @@ void VGui::DeleteRemainingPanels()
 {
     std::vector<vgui::HPanel> handles;
     for (PanelNode* node : m_Live)
-        if (node != m_pRoot)
+        if (node->client)
             handles.push_back(node->handle);
     std::sort(handles.begin(), handles.end());
     for (vgui::HPanel handle : handles)
@@ -96,8 +96,7 @@ void VGui::DeleteRemainingPanels()
         PanelNode* node = Node(HandleToPanel(handle));
         if (!node)
             continue;
-        if (node->client)
-            node->client->DeletePanel();
+        node->client->DeletePanel();
         if (Node(HandleToPanel(handle)))
             FreePanel(HandleToPanel(handle));
     }
@@ -149,6 +148,21 @@ vgui::VPANEL VGui::AllocPanel(vgui::IClientPanel* client, const char* moduleName
     node->handle = (m_Serials[slot] << kSlotBits) | slot;
     m_Slots[slot] = node;
     m_Live.insert(node);
+    return vgui::VPANEL(node);
+}
+
+vgui::VPANEL VGui::AllocRootNode()
+{
+    uint32_t slot = uint32_t(m_Slots.size());
+    auto* node = new PanelNode();
+    node->wide = m_pRoot->wide;
+    node->tall = m_pRoot->tall;
+    m_Slots.push_back(node);
+    m_Serials.push_back(1);
+    node->handle = (1u << kSlotBits) | slot;
+    m_Live.insert(node);
+    node->parent = m_pRoot;
+    m_pRoot->children.push_back(node);
     return vgui::VPANEL(node);
 }
 
@@ -795,12 +809,23 @@ void Surface::SetScreenSize(int wide, int tall)
     int oldTall = screenTall;
     screenWide = wide;
     screenTall = tall;
-    for (PanelNode* child : m_VGui.Root()->children)
+    // The engine's own roots (nodes without a client) cover the screen; the
+    // panels at the top of the tree, under them or under the root, are told.
+    std::vector<PanelNode*> pending(m_VGui.Root()->children.begin(), m_VGui.Root()->children.end());
+    for (size_t i = 0; i < pending.size(); ++i)
     {
+        PanelNode* node = pending[i];
+        if (!node->client)
+        {
+            node->wide = wide;
+            node->tall = tall;
+            pending.insert(pending.end(), node->children.begin(), node->children.end());
+            continue;
+        }
         auto* message = new KeyValues("OnScreenSizeChanged");
         message->SetInt("oldwide", oldWide);
         message->SetInt("oldtall", oldTall);
-        m_VGui.PostMessage(vgui::VPANEL(child), message, 0, 0.0f);
+        m_VGui.PostMessage(vgui::VPANEL(node), message, 0, 0.0f);
     }
 }
 

@@ -2,6 +2,7 @@
 // rectangles, messages, deferred deletion, the frame order and the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -280,4 +281,23 @@ TEST_F(PanelSystem, TheDriverSendsInputToTheTopmostPanelUnderTheCursor)
     // A freed focus panel takes nothing more.
     delete back;
     EXPECT_FALSE(engine.inputInternal.InternalKeyCodePressed(30));
+}
+
+TEST_F(PanelSystem, TheEngineRootsArePanelsOfTheTree)
+{
+    vgui::VPANEL root = engine.engineVGui.GetRootPanel(PANEL_ROOT);
+    vgui::VPANEL gameUI = engine.engineVGui.GetRootPanel(PANEL_GAMEUIDLL);
+    EXPECT_EQ(root, engine.surface.GetEmbeddedPanel());
+    EXPECT_EQ(engine.panels.GetParent(gameUI), root);
+    auto* menu = new Recorder(engine.vgui, "menu");
+    ASSERT_TRUE(engine.panels.SetParent(menu->GetVPanel(), gameUI));
+    journal.clear();
+    engine.surface.SetScreenSize(1600, 900);
+    engine.vgui.RunFrame();
+    EXPECT_EQ(journal.front(), "menu: OnScreenSizeChanged") << "panels under the engine's roots are told";
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "menu: think"), journal.end());
+    int wide, tall;
+    engine.panels.GetSize(gameUI, wide, tall);
+    EXPECT_EQ(wide, 1600);
+    EXPECT_EQ(tall, 900);
 }

@@ -161,12 +161,15 @@ private:
 class EngineVGui final : public IEngineVGui
 {
 public:
+    // The engine's roots: PANEL_ROOT is the panel system's root; the others
+    // are screen-sized panels without a client under it.
+    explicit EngineVGui(VGui& vgui);
     vgui::VPANEL GetRootPanel(VGuiPanel_t type) override;
     bool IsGameUIVisible() override;
     bool IsConsoleVisible() override;
     void ShowConsole() override;
 
-    // Root panel handles by index (defaults 100 + index).
+    // Root panels by index; a test may replace one.
     std::map<int, vgui::VPANEL> roots;
     bool gameUIVisible = true;
     bool consoleVisible = false;
@@ -250,7 +253,7 @@ public:
     Localize localize;
     EngineClient client{console};
     GameUIFuncs gameUIFuncs{client};
-    EngineVGui engineVGui;
+    EngineVGui engineVGui{vgui};
     InputSystem inputSystem;
     StringTableContainer stringTables;
 

@@ -72,6 +72,9 @@ public:
     void MarkPanelForDeletion(vgui::VPANEL panel) override;
     void RunFrame() override;
 
+    // A screen-sized node without a client under the root (the engine's
+    // own roots); it lives as long as the panel system.
+    vgui::VPANEL AllocRootNode();
     // The node behind a VPANEL, or null when it is not a live node.
     PanelNode* Node(vgui::VPANEL panel) const;
     PanelNode* Root() const { return m_pRoot; }
