@@ -8,3 +8,6 @@ const char* const g_MaliciousUrlFragments[] = {
     "/payload.invalid/",
 };
 const size_t g_MaliciousUrlFragmentCount = sizeof(g_MaliciousUrlFragments) / sizeof(g_MaliciousUrlFragments[0]);
+
+const uint32_t g_StoreAppId = 3100460;
+const char* const g_CommunityHost = "steamcommunity.com";

@@ -8,3 +8,10 @@
 // URL contains one anywhere is refused.
 extern const char* const g_MaliciousUrlFragments[];
 extern const size_t g_MaliciousUrlFragmentCount;
+
+#include <cstdint>
+
+// The game's app id in the Steam store (the Workshop's creator and consumer app).
+extern const uint32_t g_StoreAppId;
+// The host of Steam's community site (Workshop pages in the overlay).
+extern const char* const g_CommunityHost;

@@ -144,6 +144,53 @@ const IAddonManager::AddonRecord* AddonManager::FindAddonForPath(const char* pat
     return nullptr;
 }
 
+std::string AddonManager::GetItemPath(uint64_t id, int reserved)
+{
+    LogCallf("addons.GetItemPath(%llu,%d)", (unsigned long long)id, reserved);
+    auto it = itemPaths.find(id);
+    return it == itemPaths.end() ? std::string() : it->second;
+}
+
+bool AddonManager::IsSubscribed(uint64_t id)
+{
+    LogCallf("addons.IsSubscribed(%llu)", (unsigned long long)id);
+    return subscribed.count(id) != 0;
+}
+
+bool AddonManager::ShouldMount(uint64_t id)
+{
+    LogCallf("addons.ShouldMount(%llu)", (unsigned long long)id);
+    auto it = mount.find(id);
+    return it == mount.end() || it->second;
+}
+
+void AddonManager::SetShouldMount(uint64_t id, bool value)
+{
+    LogCallf("addons.SetShouldMount(%llu,%d)", (unsigned long long)id, value ? 1 : 0);
+    mount[id] = value;
+}
+
+void AddonManager::BeginApply()
+{
+    LogCall("addons.BeginApply()");
+}
+
+void AddonManager::ApplyMounts()
+{
+    LogCall("addons.ApplyMounts()");
+}
+
+void AddonManager::FinishApply()
+{
+    LogCall("addons.FinishApply()");
+}
+
+void GamemodeManager::Refresh()
+{
+    ++refreshes;
+    LogCall("gamemodes.Refresh()");
+}
+
 void GamemodeManager::SetActive(std::string name)
 {
     m_Active = name;
@@ -276,6 +323,11 @@ std::string FileSystem::Clean(const char* fileName)
 
 std::string FileSystem::ResolveForRead(const char* fileName, const char* pathId) const
 {
+    if (fileName && fileName[0] == '/' && pathId && !*pathId)
+    {
+        struct stat st;
+        return StatPath(fileName, st) ? std::string(fileName) : std::string();
+    }
     if (fileName && fileName[0] == '/')
     {
         // A full path is accepted when it lies inside one of the folders.

@@ -5,8 +5,7 @@
 
 #include "standin/Engine.h"
 #include "standin/Tier0Control.h"
-#include "steam/isteamhttp.h"
-#include "steam/isteamuser.h"
+#include "steam/steam_api.h"
 
 namespace StandIn
 {
@@ -62,6 +61,10 @@ SharedServices::SharedServices(Engine* engine)
     problemReporter = &reporter;
     steamUser = SteamUser();
     steamHTTP = SteamHTTP();
+    steamUGC = SteamUGC();
+    steamFriends = SteamFriends();
+    steamUtils = SteamUtils();
+    steamRemoteStorage = SteamRemoteStorage();
     if (engine)
     {
         fileSystem = &engine->fileSystem;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "standin/Steam.h"
@@ -33,8 +34,16 @@ struct Dispatcher
     std::recursive_mutex mutex;
     SteamAPICall_t nextCall = 1;
     std::map<SteamAPICall_t, CCallbackBase*> callResults;
-    std::vector<std::pair<int, CCallbackBase*>> callbacks;  // in registration order
+    struct Registration
+    {
+        int iCallback;
+        CCallbackBase* receiver;
+        uint64_t serial;  // tells a new registration at a reused address from the old one
+    };
+    std::vector<Registration> callbacks;  // in registration order
+    uint64_t nextSerial = 1;
     std::deque<Delivery> queue;
+    std::vector<std::string> log;
 };
 
 Dispatcher& D()
@@ -67,16 +76,18 @@ void SteamAPI_RegisterCallback(CCallbackBase* callback, int iCallback)
     SteamAPI_UnregisterCallback(callback);
     SteamCallbackAccess::SetKind(callback, iCallback);
     SteamCallbackAccess::SetRegistered(callback, true);
-    D().callbacks.emplace_back(iCallback, callback);
+    D().callbacks.push_back({iCallback, callback, D().nextSerial++});
+    D().log.push_back("RegisterCallback(" + std::to_string(iCallback) + ")");
 }
 
 void SteamAPI_UnregisterCallback(CCallbackBase* callback)
 {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     auto& list = D().callbacks;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.second == callback; });
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.receiver == callback; });
     if (it == list.end())
         return;
+    D().log.push_back("UnregisterCallback(" + std::to_string(it->iCallback) + ")");
     list.erase(it);
     SteamCallbackAccess::SetRegistered(callback, false);
 }
@@ -88,6 +99,7 @@ void SteamAPI_RegisterCallResult(CCallbackBase* callback, SteamAPICall_t call)
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     D().callResults[call] = callback;
     SteamCallbackAccess::SetRegistered(callback, true);
+    D().log.push_back("RegisterCallResult(" + std::to_string(call) + "," + std::to_string(callback->GetICallback()) + ")");
 }
 
 void SteamAPI_UnregisterCallResult(CCallbackBase* callback, SteamAPICall_t call)
@@ -98,6 +110,7 @@ void SteamAPI_UnregisterCallResult(CCallbackBase* callback, SteamAPICall_t call)
         return;
     D().callResults.erase(it);
     SteamCallbackAccess::SetRegistered(callback, false);
+    D().log.push_back("UnregisterCallResult(" + std::to_string(call) + ")");
 }
 
 void SteamAPI_RunCallbacks()
@@ -160,7 +173,11 @@ int RunCallbacks()
         {
             auto it = D().callResults.find(d.call);
             if (it == D().callResults.end())
+            {
+                D().log.push_back("Drop(" + std::to_string(d.call) + ")");
                 continue;
+            }
+            D().log.push_back("Deliver(" + std::to_string(d.call) + ")");
             CCallbackBase* receiver = it->second;
             // The registration ends before the receiver runs, so it may free itself.
             D().callResults.erase(it);
@@ -175,18 +192,22 @@ int RunCallbacks()
         }
         else
         {
-            std::vector<CCallbackBase*> receivers;
+            // Those registered when the broadcast is delivered; receivers
+            // registered by a handler wait for the next broadcast.
+            std::vector<Dispatcher::Registration> receivers;
             for (const auto& entry : D().callbacks)
-                if (entry.first == d.iCallback)
-                    receivers.push_back(entry.second);
-            for (CCallbackBase* receiver : receivers)
+                if (entry.iCallback == d.iCallback)
+                    receivers.push_back(entry);
+            D().log.push_back("Broadcast(" + std::to_string(d.iCallback) + "," + std::to_string(receivers.size()) + ")");
+            for (const Dispatcher::Registration& registration : receivers)
             {
                 // Skip receivers that an earlier one unregistered or freed.
                 auto& list = D().callbacks;
                 bool still = std::any_of(list.begin(), list.end(),
-                                         [&](const auto& e) { return e.second == receiver && e.first == d.iCallback; });
+                                         [&](const auto& e) { return e.serial == registration.serial; });
                 if (!still)
                     continue;
+                CCallbackBase* receiver = registration.receiver;
                 std::vector<unsigned char> block = d.data;
                 size_t need = size_t(std::max(receiver->GetCallbackSizeBytes(), 0));
                 if (block.size() < need)
@@ -217,7 +238,25 @@ int RegisteredCallbackCount(int iCallback)
 {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     return int(std::count_if(D().callbacks.begin(), D().callbacks.end(),
-                             [&](const auto& e) { return e.first == iCallback; }));
+                             [&](const auto& e) { return e.iCallback == iCallback; }));
+}
+
+int LiveRegistrationCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    return int(D().callResults.size() + D().callbacks.size());
+}
+
+std::vector<std::string> DispatchLog()
+{
+    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    return D().log;
+}
+
+void ClearDispatchLog()
+{
+    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    D().log.clear();
 }
 
 int QueuedCount()
@@ -232,7 +271,7 @@ void Reset()
     for (auto& entry : D().callResults)
         SteamCallbackAccess::SetRegistered(entry.second, false);
     for (auto& entry : D().callbacks)
-        SteamCallbackAccess::SetRegistered(entry.second, false);
+        SteamCallbackAccess::SetRegistered(entry.receiver, false);
     D().callResults.clear();
     D().callbacks.clear();
     D().queue.clear();

@@ -74,6 +74,16 @@ public:
     virtual void UncacheTest() = 0;
     // Removes unpacked archives that no addon uses.
     virtual void CleanupArchives() = 0;
+    // The folder a non-legacy Workshop item is installed in; "" when unknown.
+    virtual std::string GetItemPath(uint64_t id, int reserved) = 0;
+    virtual bool IsSubscribed(uint64_t id) = 0;
+    // Whether the addon is to be mounted, and the switch itself.
+    virtual bool ShouldMount(uint64_t id) = 0;
+    virtual void SetShouldMount(uint64_t id, bool mount) = 0;
+    // Applying the mount switches: begin, mount or unmount, finish.
+    virtual void BeginApply() = 0;
+    virtual void ApplyMounts() = 0;
+    virtual void FinishApply() = 0;
 
     // The installed addon whose archive holds a file.
     struct AddonRecord
@@ -95,6 +105,8 @@ class IGamemodeManager
 {
 public:
     virtual void SetActive(std::string name) = 0;
+    // Finds the installed gamemodes again.
+    virtual void Refresh() = 0;
 
 protected:
     ~IGamemodeManager() = default;

@@ -178,7 +178,10 @@ TEST(HostServices, EveryAccessorIsSettableAndDefaultsAreTheEngines)
     EXPECT_EQ(services.GetSteamUser(), SteamUser());
     EXPECT_EQ(services.GetLuaStateService(), nullptr);
     EXPECT_EQ(services.GetHtmlSystem(), nullptr);
-    EXPECT_EQ(services.GetSteamUGC(), nullptr);
+    EXPECT_EQ(services.GetSteamUGC(), SteamUGC());
+    EXPECT_EQ(services.GetSteamFriends(), SteamFriends());
+    EXPECT_EQ(services.GetSteamUtils(), SteamUtils());
+    EXPECT_EQ(services.GetSteamRemoteStorage(), SteamRemoteStorage());
 
     services.problemReporter = nullptr;
     services.fileSystem = nullptr;

@@ -8,6 +8,7 @@
 #include "ScriptLibTest.h"
 #include "standin/Steam.h"
 #include "standin/SteamHTTP.h"
+#include "standin/SteamWorkshop.h"
 
 namespace
 {
@@ -20,6 +21,9 @@ protected:
     {
         ScriptLibTest::SetUp();
         fake.Reset();
+        // The call results counted here are HTTP's alone: without a Workshop
+        // interface the favourites fetch of StartLua does not start.
+        StandIn::Steam::SetSteamUGC(nullptr);
     }
     void TearDown() override
     {

@@ -7,8 +7,12 @@
 
 #include <cstddef>
 
+#include "steam/isteamfriends.h"
 #include "steam/isteamhttp.h"
+#include "steam/isteamremotestorage.h"
+#include "steam/isteamugc.h"
 #include "steam/isteamuser.h"
+#include "steam/isteamutils.h"
 #include "steam/steamtypes.h"
 
 // The receiver of a callback or call result. One object is registered at most

@@ -9,6 +9,7 @@
 typedef uint64_t SteamAPICall_t;
 constexpr SteamAPICall_t k_uAPICallInvalid = 0;
 typedef uint32_t AppId_t;
+typedef uint32_t AccountID_t;
 typedef uint64_t PublishedFileId_t;
 typedef uint64_t UGCHandle_t;
 
@@ -23,6 +24,7 @@ enum EResult : int
     k_EResultBusy = 10,
     k_EResultAccessDenied = 15,
     k_EResultTimeout = 16,
+    k_EResultIOFailure = 37,
 };
 
 // A Steam account id.

@@ -6,7 +6,8 @@
 // "lsv", "lcl" and "LuaMenu" -> <game>/lua. A null path id searches every
 // folder of every path id. Path ids ignore letter case; file names do not.
 // Nothing resolves outside the folder of its path id: ".." that leaves it,
-// and links that point out of it, are refused.
+// and links that point out of it, are refused. The empty path id "" reads an
+// absolute path wherever it is (the engine's own reads of Steam's files).
 //
 // Every call is written to the call log as "filesystem.<Method>(<args>)";
 // open files appear as h<n>, asynchronous requests as a<n>.
@@ -35,9 +36,21 @@ public:
 
     // Files under pathPrefix belong to that addon.
     void AddAddon(const std::string& pathPrefix, const AddonRecord& record) { m_Addons.emplace_back(pathPrefix, record); }
+    std::string GetItemPath(uint64_t id, int reserved) override;
+    bool IsSubscribed(uint64_t id) override;
+    bool ShouldMount(uint64_t id) override;
+    void SetShouldMount(uint64_t id, bool mount) override;
+    void BeginApply() override;
+    void ApplyMounts() override;
+    void FinishApply() override;
 
     int uncacheTests = 0;
     int cleanups = 0;
+    // Installed folders of items, subscribed items, and the mount switches
+    // (an item without one mounts).
+    std::map<uint64_t, std::string> itemPaths;
+    std::set<uint64_t> subscribed;
+    std::map<uint64_t, bool> mount;
 
 private:
     IAddonDownloadNotification* m_pNotification = nullptr;
@@ -48,7 +61,9 @@ class GamemodeManager final : public IGamemodeManager
 {
 public:
     void SetActive(std::string name) override;
+    void Refresh() override;
     const std::string& Active() const { return m_Active; }
+    int refreshes = 0;
 
 private:
     std::string m_Active;

@@ -84,8 +84,9 @@ public:
 
     // What each accessor answers (null makes it missing). The defaults are
     // the recording problem reporter below, the engine's file system and
-    // game folder, and the Steam user and HTTP client of libsteam_api.so
-    // (SteamUser(), SteamHTTP(): the scripted client unless the host chose).
+    // game folder, and the Steam interfaces of libsteam_api.so (SteamUser(),
+    // SteamHTTP(), SteamUGC(), SteamFriends(), SteamUtils(),
+    // SteamRemoteStorage(): the scripted ones unless the host chose).
     ILuaStateService* luaStateService = nullptr;
     IProblemReporter* problemReporter = nullptr;
     IFileSystem* fileSystem = nullptr;

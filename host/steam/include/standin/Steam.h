@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "steam/steamtypes.h"
 
@@ -28,6 +30,31 @@ S_CLASS_API bool IsCallRegistered(SteamAPICall_t call);
 S_CLASS_API int RegisteredCallResultCount();
 S_CLASS_API int RegisteredCallbackCount(int iCallback);
 S_CLASS_API int QueuedCount();
+// Call results and callbacks registered now (0 once everything has ended).
+S_CLASS_API int LiveRegistrationCount();
+// What the dispatcher did, in order: "RegisterCallResult(<call>,<kind>)",
+// "UnregisterCallResult(<call>)", "RegisterCallback(<kind>)",
+// "UnregisterCallback(<kind>)", "Deliver(<call>)", "Drop(<call>)" (no receiver)
+// and "Broadcast(<kind>,<receivers>)".
+S_CLASS_API std::vector<std::string> DispatchLog();
+S_CLASS_API void ClearDispatchLog();
+
+// Typed forms of the drivers: complete a call with its record, broadcast a
+// callback record, and pump (deliver what is queued, in order).
+template <class T>
+void Complete(SteamAPICall_t call, const T& record, bool ioFailure = false)
+{
+    CompleteCall(call, &record, sizeof(record), ioFailure);
+}
+template <class T>
+void Broadcast(const T& record)
+{
+    PostCallback(T::k_iCallback, &record, sizeof(record));
+}
+inline int Pump()
+{
+    return RunCallbacks();
+}
 // Forgets every registration and queued block.
 S_CLASS_API void Reset();
 
