@@ -129,10 +129,9 @@ void DownloadUGCManager::Next()
         if (startedAtOnce >= kMaxStartsPerPass)
             return;
 
-        // The first entry; the last one takes its place.
-        const DownloadUGCQueueEntry entry = queue.front();
-        if (queue.size() > 1)
-            queue.front() = queue.back();
+        // The newest request waiting: one made while others wait is served
+        // right after the running one.
+        const DownloadUGCQueueEntry entry = queue.back();
         queue.pop_back();
 
         CLuaObject callback;

@@ -83,7 +83,7 @@ struct UGCUpdate
     SteamAPICall_t call = k_uAPICallInvalid;
 };
 
-class ScriptedUGC final : public ISteamUGC
+class S_CLASS_API ScriptedUGC final : public ISteamUGC
 {
 public:
     // Forgets every query, item, update and setting.
@@ -168,7 +168,7 @@ private:
     SteamAPICall_t m_LastCall = k_uAPICallInvalid;
 };
 
-class ScriptedFriends final : public ISteamFriends
+class S_CLASS_API ScriptedFriends final : public ISteamFriends
 {
 public:
     void Reset();
@@ -183,7 +183,7 @@ public:
     void OpenOverlayWebPage(const char* url, int mode) override;
 };
 
-class ScriptedUtils final : public ISteamUtils
+class S_CLASS_API ScriptedUtils final : public ISteamUtils
 {
 public:
     void Reset();
@@ -198,7 +198,7 @@ public:
     static constexpr AppId_t kDefaultAppId = 3100460;
 };
 
-class ScriptedRemoteStorage final : public ISteamRemoteStorage
+class S_CLASS_API ScriptedRemoteStorage final : public ISteamRemoteStorage
 {
 public:
     struct File
