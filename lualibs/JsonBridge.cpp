@@ -306,7 +306,12 @@ void PushMemberKey(ILuaRuntime* lua, const char* name, size_t length, int& index
             return;
         }
         // A whole number by strtod; NaN would be no valid key and stays text.
-        if (!std::memchr(name, '\0', length))
+        // strtod reads nothing from a name that starts with any other letter
+        // than those of "inf", "infinity" and "nan" (or with a quote etc.).
+        const unsigned char first = static_cast<unsigned char>(name[0]);
+        const bool mayBeNumber = !((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_') ||
+                                 first == 'i' || first == 'I' || first == 'n' || first == 'N';
+        if (mayBeNumber && !std::memchr(name, '\0', length))
         {
             char* end = nullptr;
             double number = std::strtod(name, &end);
@@ -459,6 +464,30 @@ public:
             return;
         }
         MarkSeen(lua, m_iSeen, table, true);
+        const int top = lua->GetTop();
+
+        // A table without t[1] is an array only when it is empty; otherwise
+        // it is written as an object at once, without counting it first.
+        lua->PushInteger(1);
+        lua->GetTableElement(table);
+        const bool hasFirst = lua->TypeAt(top + 1) != LuaType_Nil;
+        lua->Pop(1);
+        if (!hasFirst)
+        {
+            lua->PushNil();
+            if (!lua->Next(table))
+            {
+                m_Writer.StartArray();
+                m_Writer.EndArray();
+            }
+            else
+            {
+                lua->Pop(2);
+                Members(table, depth, -1);
+            }
+            MarkSeen(lua, m_iSeen, table, false);
+            return;
+        }
 
         bool anyNamed = false;
         const int n = CountEntries(lua, table, &anyNamed);
@@ -467,7 +496,7 @@ public:
         // run must end exactly at n (t[n + 1] nil) for the array form.
         const auto mark = m_Writer.Take();
         m_Writer.StartArray();
-        const int element = lua->GetTop() + 1;
+        const int element = top + 1;
         int k = 0;
         for (;;)
         {
@@ -497,56 +526,76 @@ public:
         {
             m_Error.clear();
             m_Writer.Restore(mark);
-            // Written as an object when some written member has a name; the
-            // unnamed one (the key "") is then called "_1_".
-            if (anyNamed)
-                m_Writer.StartObject();
-            else
-                m_Writer.StartArray();
-            int unnamed = 0;
-            const int key = lua->GetTop() + 1;
-            lua->PushNil();
-            while (lua->Next(table))
-            {
-                const int type = lua->TypeAt(key + 1);
-                const char* text = nullptr;
-                size_t length = 0;
-                if (IsConvertible(type) && KeyBytes(lua, key, lua->TypeAt(key), m_Key, &text, &length))
-                {
-                    if (anyNamed)
-                    {
-                        if (length == 0)
-                        {
-                            char name[32] = "_";
-                            char* end = std::to_chars(name + 1, name + sizeof(name) - 1, ++unnamed).ptr;
-                            *end++ = '_';
-                            m_Writer.Key(name, rapidjson::SizeType(end - name));
-                        }
-                        else
-                            m_Writer.Key(text, rapidjson::SizeType(length));
-                    }
-                    Value(key + 1, type, depth);
-                }
-                lua->Pop(1);
-                if (!m_Error.empty())
-                {
-                    lua->Pop(1);
-                    break;
-                }
-            }
-            // After an error nothing more is written: the text is dropped.
-            if (m_Error.empty())
-            {
-                if (anyNamed)
-                    m_Writer.EndObject();
-                else
-                    m_Writer.EndArray();
-            }
+            Members(table, depth, anyNamed ? 1 : 0);
         }
         MarkSeen(lua, m_iSeen, table, false);
     }
 
 private:
+    // Writes every entry of a table that is not a sequence: as an object when
+    // some written member has a name (the unnamed one, the key "", is then
+    // called "_1_"), else as an array. named: 1 or 0 when known, -1 to find
+    // out while writing (written as an object, taken back when no member had
+    // a name).
+    void Members(int table, int depth, int named)
+    {
+        ILuaRuntime* lua = m_pLua;
+        const auto mark = m_Writer.Take();
+        const bool object = named != 0;
+        if (object)
+            m_Writer.StartObject();
+        else
+            m_Writer.StartArray();
+        int unnamed = 0;
+        bool wroteNamed = false;
+        const int key = lua->GetTop() + 1;
+        lua->PushNil();
+        while (lua->Next(table))
+        {
+            const int type = lua->TypeAt(key + 1);
+            const char* text = nullptr;
+            size_t length = 0;
+            if (IsConvertible(type) && KeyBytes(lua, key, lua->TypeAt(key), m_Key, &text, &length))
+            {
+                if (object)
+                {
+                    if (length == 0)
+                    {
+                        char name[32] = "_";
+                        char* end = std::to_chars(name + 1, name + sizeof(name) - 1, ++unnamed).ptr;
+                        *end++ = '_';
+                        m_Writer.Key(name, rapidjson::SizeType(end - name));
+                    }
+                    else
+                    {
+                        wroteNamed = true;
+                        m_Writer.Key(text, rapidjson::SizeType(length));
+                    }
+                }
+                Value(key + 1, type, depth);
+            }
+            lua->Pop(1);
+            if (!m_Error.empty())
+            {
+                lua->Pop(1);
+                break;
+            }
+        }
+        // After an error nothing more is written: the text is dropped.
+        if (!m_Error.empty())
+            return;
+        if (named == -1 && !wroteNamed)
+        {
+            m_Writer.Restore(mark);
+            Members(table, depth, 0);
+            return;
+        }
+        if (object)
+            m_Writer.EndObject();
+        else
+            m_Writer.EndArray();
+    }
+
     void Value(int value, int type, int depth)
     {
         ILuaRuntime* lua = m_pLua;
@@ -661,10 +710,20 @@ public:
         return Store();
     }
 
+    // A member's key is pushed as soon as it is read; the value that follows
+    // goes with it, or is dropped with it past the entry limit.
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        if (m_iSkipping == 0)
-            m_Key.assign(text, length);
+        if (m_iSkipping > 0)
+            return true;
+        Level& level = m_Levels.back();
+        if (!m_bIgnoreLimits && level.handled > kJsonReadMaxChildren)
+        {
+            m_bDropValue = true;
+            return true;
+        }
+        ++level.handled;
+        PushMemberKey(m_pLua, text, length, level.index, m_bNoKeyConversion);
         return true;
     }
 
@@ -701,13 +760,20 @@ private:
         if (m_iSkipping > 0 || m_Levels.empty())
             return false;
         Level& level = m_Levels.back();
+        if (level.object)
+        {
+            // The key is on the stack already, unless it was dropped.
+            if (m_bDropValue)
+            {
+                m_bDropValue = false;
+                return false;
+            }
+            return true;
+        }
         if (!m_bIgnoreLimits && level.handled > kJsonReadMaxChildren)
             return false;
         ++level.handled;
-        if (level.object)
-            PushMemberKey(m_pLua, m_Key.data(), m_Key.size(), level.index, m_bNoKeyConversion);
-        else
-            m_pLua->PushNumber(level.index++);
+        m_pLua->PushNumber(level.index++);
         return true;
     }
 
@@ -772,7 +838,7 @@ private:
     bool m_bIgnoreLimits;
     bool m_bNoKeyConversion;
     std::vector<Level> m_Levels;
-    std::string m_Key;
+    bool m_bDropValue = false;
     int m_iSkipping = 0;
     int m_iDepthReports = 0;
     bool m_bDone = false;
@@ -843,7 +909,12 @@ bool JsonToTableByTree(ILuaRuntime* lua, const char* text, bool ignoreLimits, bo
 
 // ---- the direct path ----------------------------------------------------------
 
-bool TableToJsonDirect(ILuaRuntime* lua, int position, bool pretty, std::string& out, std::string& error)
+namespace
+{
+// Writes the table at position and hands the text to done (not called on an
+// error).
+template <class Done>
+bool WriteDirect(ILuaRuntime* lua, int position, bool pretty, std::string& error, Done done)
 {
     position = Absolute(lua, position);
     const int top = lua->GetTop();
@@ -864,8 +935,19 @@ bool TableToJsonDirect(ILuaRuntime* lua, int position, bool pretty, std::string&
     lua->Pop(lua->GetTop() - top);
     if (!error.empty())
         return false;
-    out.assign(buffer.GetString(), buffer.GetSize());
+    done(buffer.GetString(), buffer.GetSize());
     return true;
+}
+} // namespace
+
+bool TableToJsonDirect(ILuaRuntime* lua, int position, bool pretty, std::string& out, std::string& error)
+{
+    return WriteDirect(lua, position, pretty, error, [&](const char* text, size_t length) { out.assign(text, length); });
+}
+
+bool PushTableAsJson(ILuaRuntime* lua, int position, bool pretty, std::string& error)
+{
+    return WriteDirect(lua, position, pretty, error, [&](const char* text, size_t length) { lua->PushString(text, length); });
 }
 
 bool JsonToTableDirect(ILuaRuntime* lua, const char* text, bool ignoreLimits, bool noKeyConversion)

@@ -39,6 +39,8 @@ void JsonTreeToLua(ILuaObject* target, const Vantor::Data::Tree& node, ILuaRunti
 // table contains itself or nests too deep.
 bool TableToJsonDirect(ILuaRuntime* lua, int position, bool pretty, std::string& out, std::string& error);
 bool TableToJsonByTree(ILuaRuntime* lua, int position, bool pretty, std::string& out, std::string& error);
+// TableToJsonDirect that pushes the text instead (nothing on an error).
+bool PushTableAsJson(ILuaRuntime* lua, int position, bool pretty, std::string& error);
 
 // Reads the JSON text (up to its first zero byte, a UTF-8 byte-order mark
 // skipped) and pushes the table. False, with nothing pushed, when it does not

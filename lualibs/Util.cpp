@@ -199,11 +199,9 @@ static int UtilTableToJSON(ILuaRuntime* lua)
     ILuaObject* table = lua->ObjectAt(1);
     if (!table || !table->IsTable())
         lua->TypeError("table", 1);
-    std::string text;
     std::string error;
-    if (!TableToJsonDirect(lua, 1, lua->ToBoolean(2), text, error))
+    if (!PushTableAsJson(lua, 1, lua->ToBoolean(2), error))
         lua->RaiseError(error.c_str());
-    lua->PushString(text.c_str(), text.size());
     return 1;
 }
 LUA_FUNCTION(util, TableToJSON, UtilTableToJSON);
