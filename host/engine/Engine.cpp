@@ -79,17 +79,36 @@ IRenderContext* MaterialSystem::GetRenderContext()
 
 const wchar_t* Localize::Find(const char* token)
 {
-    if (!token)
-        return nullptr;
-    auto it = m_Strings.find(TokenKey(token));
-    return it == m_Strings.end() ? nullptr : it->second.c_str();
+    vgui::StringIndex_t index = FindIndex(token);
+    return index == vgui::INVALID_LOCALIZE_STRING_INDEX ? nullptr : m_Entries[index].text.c_str();
 }
 
 void Localize::AddString(const char* token, const wchar_t* text, const char*)
 {
     if (!token)
         return;
-    m_Strings[TokenKey(token)] = text ? text : L"";
+    auto [it, added] = m_Index.emplace(TokenKey(token), m_Entries.size());
+    if (added)
+        m_Entries.push_back({token[0] == '#' ? token + 1 : token, L""});
+    m_Entries[it->second].text = text ? text : L"";
+}
+
+vgui::StringIndex_t Localize::FindIndex(const char* token)
+{
+    if (!token)
+        return vgui::INVALID_LOCALIZE_STRING_INDEX;
+    auto it = m_Index.find(TokenKey(token));
+    return it == m_Index.end() ? vgui::INVALID_LOCALIZE_STRING_INDEX : vgui::StringIndex_t(it->second);
+}
+
+const wchar_t* Localize::GetValueByIndex(vgui::StringIndex_t index)
+{
+    return index < m_Entries.size() ? m_Entries[index].text.c_str() : nullptr;
+}
+
+const char* Localize::GetNameByIndex(vgui::StringIndex_t index)
+{
+    return index < m_Entries.size() ? m_Entries[index].name.c_str() : nullptr;
 }
 
 // ---- engine client ------------------------------------------------------------

@@ -301,3 +301,19 @@ TEST_F(PanelSystem, TheEngineRootsArePanelsOfTheTree)
     EXPECT_EQ(wide, 1600);
     EXPECT_EQ(tall, 900);
 }
+
+TEST_F(PanelSystem, LocalisationTokensHaveStableIndices)
+{
+    engine.localize.AddString("#Menu_Title", L"Title", nullptr);
+    engine.localize.AddString("Menu_Quit", L"Quit", nullptr);
+    vgui::StringIndex_t title = engine.localize.FindIndex("menu_title");
+    ASSERT_NE(title, vgui::INVALID_LOCALIZE_STRING_INDEX);
+    EXPECT_EQ(engine.localize.FindIndex("#MENU_TITLE"), title);
+    EXPECT_STREQ(engine.localize.GetNameByIndex(title), "Menu_Title");
+    engine.localize.AddString("MENU_TITLE", L"New title", nullptr);
+    EXPECT_EQ(engine.localize.FindIndex("Menu_Title"), title) << "replacing keeps the index";
+    EXPECT_STREQ(engine.localize.GetValueByIndex(title), L"New title");
+    EXPECT_EQ(engine.localize.FindIndex("Missing"), vgui::INVALID_LOCALIZE_STRING_INDEX);
+    EXPECT_EQ(engine.localize.GetValueByIndex(vgui::INVALID_LOCALIZE_STRING_INDEX), nullptr);
+    EXPECT_EQ(engine.localize.GetNameByIndex(99), nullptr);
+}

@@ -244,3 +244,23 @@ TEST_F(PanelEventTest, ChildAddedAndRemovedReachTheParentsCachedFunctions)
         "other:SetParent(parent) other:SetParent(child)");
     EXPECT_EQ(Eval("dump()"), "added,true,true | removed,true,true");
 }
+
+TEST_F(PanelEventTest, PaintRunsTheCachedFunctionsAroundTheChildren)
+{
+    Lua("parent.Paint = function(self, w, h) rec('paint parent', w, h) end "
+        "parent.PaintOver = function(self, w, h) rec('over parent', w, h) end "
+        "rawset(child:GetTable(), 'Paint', function() rec('paint child') end)");
+    host->engine.surface.PaintFrame();
+    EXPECT_EQ(Eval("dump()"), "paint parent,200,200 | over parent,200,200") << "a raw write is not painted";
+    Lua("events = {} child:Prepare()");
+    host->engine.surface.PaintFrame();
+    EXPECT_EQ(Eval("dump()"), "paint parent,200,200 | paint child | over parent,200,200");
+    // The paint functions run with the panel as the drawing target.
+    Lua("events = {} child.Paint = function() surfaceTarget = true end");
+    host->engine.surface.draws.clear();
+    host->engine.surface.PaintFrame();
+    bool childTarget = false;
+    for (const auto& record : host->engine.surface.draws)
+        childTarget = childTarget || (record.call == "PushMakeCurrent" && record.target == Node("child"));
+    EXPECT_TRUE(childTarget);
+}

@@ -69,9 +69,18 @@ class Localize final : public vgui::ILocalize
 public:
     const wchar_t* Find(const char* token) override;
     void AddString(const char* token, const wchar_t* text, const char* fileName) override;
+    vgui::StringIndex_t FindIndex(const char* token) override;
+    const wchar_t* GetValueByIndex(vgui::StringIndex_t index) override;
+    const char* GetNameByIndex(vgui::StringIndex_t index) override;
 
 private:
-    std::map<std::string, std::wstring> m_Strings;  // token without "#", lower case
+    struct Entry
+    {
+        std::string name;     // as first added, without "#"
+        std::wstring text;
+    };
+    std::map<std::string, size_t> m_Index;   // token without "#", lower case
+    std::vector<Entry> m_Entries;            // never shrinks: indices stay valid
 };
 
 class NetChannel final : public INetChannelInfo
