@@ -264,3 +264,11 @@ TEST_F(PanelEventTest, PaintRunsTheCachedFunctionsAroundTheChildren)
         childTarget = childTarget || (record.call == "PushMakeCurrent" && record.target == Node("child"));
     EXPECT_TRUE(childTarget);
 }
+
+TEST_F(PanelEventTest, EventMethodsAreFoundThroughTheScriptTablesOwnMetatable)
+{
+    Lua("setmetatable(child:GetTable(), {__index = {OnMousePressed = function(self, code) rec('inherited', self == child, code) end}})");
+    Driver().InternalCursorMoved(115, 115);
+    Driver().InternalMousePressed(108);
+    EXPECT_EQ(Eval("dump()"), "inherited,true,108");
+}

@@ -134,3 +134,15 @@ TEST_F(PanelTest, PanelsOfAnotherModuleAreSkipped)
     EXPECT_EQ(host->engine.panels.GetParent(foreign->GetVPanel()), 0u);
     delete foreign;
 }
+
+TEST_F(PanelTest, RemovalEventsRunParentFirstWhileTheParentIsStillReachable)
+{
+    Lua("a = vgui.Create('Panel', nil, 'a') b = vgui.Create('Panel', a, 'b') c = vgui.Create('Panel', b, 'c') "
+        "for _, p in ipairs{a, b, c} do p.OnRemoving = function(self) "
+        "  local parent = self:GetParent() rec(self:GetName(), self:IsValid(), parent and parent:GetName() or '-') end end "
+        "a:Remove()");
+    PanelFrame();
+    // Children go while their parent is torn down, and can still reach it.
+    EXPECT_EQ(Eval("dump()"), "a,true,- | b,true,a | c,true,b");
+    EXPECT_EQ(Eval("tostring(b:IsValid()) .. tostring(c:IsValid())"), "falsefalse");
+}
