@@ -1,6 +1,7 @@
 // FastLZ streams from outside: decoding with any output room stays in bounds
 // and reports a size that fits; our encoder's output of the same bytes decodes
-// back at both levels.
+// back at both levels; decoding in steps that each stop where the room runs
+// out gives the same bytes, and the size found without decoding agrees.
 
 #include <fastlz.h>
 
@@ -19,6 +20,25 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* data, size_t size )
 	int produced = -1;
 	int status = fastlz_decompress_checked( data + 2, (int) size - 2, out.data(), maxout, &produced );
 	if ( status == FASTLZ_OK ? ( produced <= 0 || produced > maxout ) : produced != 0 ) abort();
+
+	size_t size0 = 0;
+	int sized = fastlz_decompressed_size( data + 2, (int) size - 2, &size0 );
+	if ( status == FASTLZ_OK && ( sized != FASTLZ_OK || size0 != (size_t) produced ) ) abort();
+	if ( sized == FASTLZ_OK && size0 <= (size_t) maxout && status != FASTLZ_OK ) abort();
+	if ( sized == FASTLZ_OK && size0 <= 1 << 20 )
+	{
+		// Room grows by a few bytes at a time; every step goes on where the last stopped.
+		std::vector<unsigned char> whole( size0 ? size0 : 1 );
+		int inPos = 0, outPos = 0, room = 1, result;
+		while ( ( result = fastlz_decompress_resume( data + 2, (int) size - 2, whole.data(), room, &inPos, &outPos ) ) ==
+				FASTLZ_ERROR_OUTPUT )
+		{
+			if ( room >= (int) whole.size() ) abort();
+			room = room + 7 < (int) whole.size() ? room + 7 : (int) whole.size();
+		}
+		if ( result != FASTLZ_OK || (size_t) outPos != size0 ) abort();
+		if ( status == FASTLZ_OK && memcmp( whole.data(), out.data(), size0 ) != 0 ) abort();
+	}
 
 	for ( int level : { 1, 2 } )
 	{

@@ -1,6 +1,11 @@
 // The util library through the script API: JSON, KeyValues, compression,
 // Base64, paths, the addon lookup, the timer and the aim direction.
+#include <dirent.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "../support/RunCommand.h"
@@ -127,6 +132,44 @@ TEST_F(UtilTest, JSONToTableReadsValuesKeysAndLimits)
       check("deep document with limits", depth(T(deep .. string.rep("]", 200000))), 5001)
     )lua"),
               "");
+}
+
+TEST_F(UtilTest, JSONToTableOverTheParsingSuite)
+{
+    Start();
+    // The reader allows comments and trailing commas, and wants a container
+    // at the top.
+    const std::set<std::string> accepted = {
+        "n_array_extra_comma.json", "n_array_number_and_comma.json", "n_object_trailing_comma.json",
+        "n_object_lone_continuation_byte_in_key_and_trailing_comma.json", "n_object_trailing_comment.json",
+        "n_object_trailing_comment_slash_open.json", "n_structure_object_with_comment.json",
+    };
+    const std::set<std::string> refused = {
+        "y_string_space.json", "y_structure_lonely_false.json", "y_structure_lonely_int.json",
+        "y_structure_lonely_negative_real.json", "y_structure_lonely_null.json", "y_structure_lonely_string.json",
+        "y_structure_lonely_true.json", "y_structure_string_empty.json",
+    };
+    DIR* dir = opendir(FOYER_JSON_SUITE);
+    ASSERT_NE(dir, nullptr);
+    int counted = 0;
+    while (dirent* entry = readdir(dir))
+    {
+        std::string name = entry->d_name;
+        if (name.size() < 6 || name.substr(name.size() - 5) != ".json")
+            continue;
+        std::ifstream in(std::string(FOYER_JSON_SUITE) + "/" + name, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string got = host->Eval("type((util.JSONToTable(" + LuaBytes(text) + ")))");
+        ++counted;
+        if (name[0] == 'y')
+            EXPECT_EQ(got, refused.count(name) ? "nil" : "table") << name;
+        else if (name[0] == 'n')
+            EXPECT_EQ(got, accepted.count(name) ? "table" : "nil") << name;
+        else
+            EXPECT_TRUE(got == "table" || got == "nil") << name << ": " << got;
+    }
+    closedir(dir);
+    EXPECT_GT(counted, 300);
 }
 
 TEST_F(UtilTest, JSONDepthReportsAtTheLimit)
