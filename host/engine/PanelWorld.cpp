@@ -20,8 +20,37 @@ constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
 constexpr uint32_t kMaxSlot = kSlotMask - 1;          // keeps INVALID_PANEL unused
 constexpr uint32_t kSerialMask = (1u << (32 - kSlotBits)) - 1;
 
-// Deep trees (and scripts that build them) never run the native stack out.
-constexpr int kMaxHitDepth = 256;
+// Deep trees (and scripts that build them) never run the native stack out:
+// the walks that recurse (paint, teardown, clip rectangles) stay within this
+// many levels below the root, since SetParent refuses to go deeper.
+constexpr int kMaxTreeDepth = 512;
+constexpr int kMaxHitDepth = kMaxTreeDepth + 1;
+
+int DepthOf(const PanelNode* node)
+{
+    int depth = 0;
+    for (const PanelNode* up = node->parent; up; up = up->parent)
+        ++depth;
+    return depth;
+}
+
+// Levels of the subtree below the node (0 for a leaf); stops counting past limit.
+int HeightOf(const PanelNode* node, int limit)
+{
+    int height = 0;
+    std::vector<std::pair<const PanelNode*, int>> stack{{node, 0}};
+    while (!stack.empty())
+    {
+        auto [current, level] = stack.back();
+        stack.pop_back();
+        height = std::max(height, level);
+        if (height > limit)
+            return height;
+        for (const PanelNode* child : current->children)
+            stack.push_back({child, level + 1});
+    }
+    return height;
+}
 
 void InsertByZ(std::vector<PanelNode*>& children, PanelNode* node)
 {
@@ -43,6 +72,12 @@ int SaturatedAdd(int a, int b)
 {
     long long sum = static_cast<long long>(a) + b;
     return int(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
+int SaturatedSub(int a, int b)
+{
+    long long difference = static_cast<long long>(a) - b;
+    return int(std::clamp<long long>(difference, INT_MIN, INT_MAX));
 }
 } // namespace
 
@@ -372,6 +407,8 @@ bool PanelQueries::SetParent(vgui::VPANEL panel, vgui::VPANEL newParent)
         return false;
     if (node->parent == parent)
         return true;
+    if (parent && DepthOf(parent) + 1 + HeightOf(node, kMaxTreeDepth) > kMaxTreeDepth)
+        return false;
     Unlink(node);
     if (!parent)
         return true;
@@ -533,42 +570,64 @@ void PanelQueries::GetClipRect(vgui::VPANEL panel, int& x0, int& y0, int& x1, in
     PanelNode* node = m_VGui.Node(panel);
     if (!node)
         return;
-    if (node->clipOverride)
-    {
-        x0 = node->clip[0];
-        y0 = node->clip[1];
-        x1 = node->clip[2];
-        y1 = node->clip[3];
-        return;
-    }
-    // The node's own rectangle on the screen...
-    int ax, ay;
+    // The node's own rectangle on the screen, cut by each ancestor's up to
+    // the first one with an override, a popup (cut by the screen only) or the root.
+    int sw, sh;
+    m_VGui.RootSize(sw, sh);
+    bool first = true;
+    int ax, ay;   // screen position of current
     GetAbsPos(panel, ax, ay);
-    x0 = ax;
-    y0 = ay;
-    x1 = SaturatedAdd(ax, node->wide);
-    y1 = SaturatedAdd(ay, node->tall);
-    // ...cut by the parent's clip rectangle; a popup only by the screen.
-    int p0, q0, p1, q1;
-    if (node->parent && !node->popup)
+    for (PanelNode* current = node; current; ax = SaturatedSub(ax, current->x), ay = SaturatedSub(ay, current->y),
+                   current = current->parent)
     {
-        GetClipRect(vgui::VPANEL(node->parent), p0, q0, p1, q1);
-    }
-    else
-    {
-        p0 = q0 = 0;
-        m_VGui.RootSize(p1, q1);
-        if (node == m_VGui.Root())
+        int c0, c1, c2, c3;
+        if (current->clipOverride)
         {
-            x1 = p1;
-            y1 = q1;
+            c0 = current->clip[0];
+            c1 = current->clip[1];
+            c2 = current->clip[2];
+            c3 = current->clip[3];
+        }
+        else if (current == m_VGui.Root())
+        {
+            c0 = c1 = 0;
+            c2 = sw;
+            c3 = sh;
+        }
+        else
+        {
+            c0 = ax;
+            c1 = ay;
+            c2 = SaturatedAdd(ax, current->wide);
+            c3 = SaturatedAdd(ay, current->tall);
+        }
+        if (first)
+        {
+            x0 = c0;
+            y0 = c1;
+            x1 = c2;
+            y1 = c3;
+            first = false;
+        }
+        else
+        {
+            x0 = std::max(x0, c0);
+            y0 = std::max(y0, c1);
+            x1 = std::min(x1, c2);
+            y1 = std::min(y1, c3);
+        }
+        if (current->clipOverride || current == m_VGui.Root())
+            return;
+        if (current->popup || !current->parent)
+        {
+            // A popup or a detached panel: the screen is the last cut.
+            x0 = std::max(x0, 0);
+            y0 = std::max(y0, 0);
+            x1 = std::min(x1, sw);
+            y1 = std::min(y1, sh);
             return;
         }
     }
-    x0 = std::max(x0, p0);
-    y0 = std::max(y0, q0);
-    x1 = std::min(x1, p1);
-    y1 = std::min(y1, q1);
 }
 
 void PanelQueries::SetClipRectOverride(vgui::VPANEL panel, bool enabled, int x0, int y0, int x1, int y1)

@@ -146,3 +146,35 @@ TEST_F(PanelTest, RemovalEventsRunParentFirstWhileTheParentIsStillReachable)
     EXPECT_EQ(Eval("dump()"), "a,true,- | b,true,a | c,true,b");
     EXPECT_EQ(Eval("tostring(b:IsValid()) .. tostring(c:IsValid())"), "falsefalse");
 }
+
+TEST_F(PanelTest, AChainOfNestedPanelsStopsAtTheDepthTheWalksCanTake)
+{
+    // Scripts nest panels as deep as they like; the panel system stops
+    // taking them far below the depth that would run the native stack out.
+    Lua("top = vgui.Create('Panel', nil, 'top')");
+    Attach("top");
+    Lua(R"(
+local last = top
+refused = 0
+for i = 1, 3000 do
+  local p = vgui.Create("Panel", last)
+  p.Think = function() end
+  p.Paint = function() end
+  if p:GetParent() then last = p else refused = refused + 1 p:Remove() end
+end
+deepest = last
+depth = 0
+local p = deepest
+while p:GetParent() do depth = depth + 1 p = p:GetParent() end
+)");
+    int depth = std::stoi(Eval("depth"));
+    EXPECT_GT(depth, 100);
+    EXPECT_LT(depth, 3000);
+    EXPECT_EQ(std::stoi(Eval("refused")), 3000 - depth);
+    PanelFrame();
+    host->engine.surface.PaintFrame();
+    Driver().InternalCursorMoved(1, 1);
+    Lua("top:Remove()");
+    PanelFrame(2);
+    EXPECT_EQ(Eval("tostring(deepest:IsValid())"), "false");
+}
