@@ -955,8 +955,12 @@ bool JsonToTableDirect(ILuaRuntime* lua, const char* text, bool ignoreLimits, bo
     const int top = lua->GetTop();
     DirectReader handler(lua, ignoreLimits, noKeyConversion);
     rapidjson::Reader reader;
-    rapidjson::StringStream stream(SkipByteOrderMark(text));
-    if (reader.Parse<kParseFlags>(stream, handler).IsError())
+    // Read in place from a copy (up to the first zero byte, as the tree's
+    // reader stops there): strings are decoded where they stand.
+    const char* start = SkipByteOrderMark(text);
+    std::vector<char> copy(start, start + std::strlen(start) + 1);
+    rapidjson::InsituStringStream stream(copy.data());
+    if (reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError())
     {
         lua->Pop(lua->GetTop() - top);
         return false;
