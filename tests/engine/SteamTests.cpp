@@ -1,6 +1,7 @@
 // The Steam dispatcher and the host services.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "../support/TempDir.h"
@@ -155,6 +156,68 @@ TEST_F(SteamTest, AReceiverFreedByAnEarlierOneIsNotCalled)
     EXPECT_EQ(StandIn::Steam::RunCallbacks(), 1);
     EXPECT_EQ(firstOwner.calls, 1);
     EXPECT_EQ(secondOwner.calls, 0);
+}
+
+// A receiver that, inside its handler, replaces the next receiver with a
+// new one (often at the same address) and asks a new call.
+class Replacer
+{
+public:
+    void OnBroadcast(TestBroadcast_t*)
+    {
+        ++calls;
+        if (victim)
+        {
+            delete *victim;
+            *victim = new CCallback<Chain, TestBroadcast_t>(victimOwner, &Chain::OnBroadcast);
+            victim = nullptr;
+            followUp = StandIn::Steam::NewCall();
+            next.call.Set(followUp, &next, &Receiver::OnResult);
+        }
+    }
+    int calls = 0;
+    CCallback<Chain, TestBroadcast_t>** victim = nullptr;
+    Chain* victimOwner = nullptr;
+    Receiver next;
+    SteamAPICall_t followUp = k_uAPICallInvalid;
+};
+
+TEST_F(SteamTest, HandlersMayReplaceReceiversAndAskNewCallsDuringDispatch)
+{
+    StandIn::Steam::ClearDispatchLog();
+    Replacer replacer;
+    Chain victimOwner;
+    CCallback<Replacer, TestBroadcast_t> first(&replacer, &Replacer::OnBroadcast);
+    auto* victim = new CCallback<Chain, TestBroadcast_t>(&victimOwner, &Chain::OnBroadcast);
+    replacer.victim = &victim;
+    replacer.victimOwner = &victimOwner;
+    EXPECT_EQ(StandIn::Steam::LiveRegistrationCount(), 2);
+
+    StandIn::Steam::Broadcast(TestBroadcast_t{1});
+    StandIn::Steam::Pump();
+    // The replacement registered during the broadcast hears only later ones.
+    EXPECT_EQ(replacer.calls, 1);
+    EXPECT_EQ(victimOwner.calls, 0);
+    EXPECT_EQ(StandIn::Steam::LiveRegistrationCount(), 3);
+    EXPECT_TRUE(StandIn::Steam::IsCallRegistered(replacer.followUp));
+
+    StandIn::Steam::Complete(replacer.followUp, TestResult_t{4});
+    StandIn::Steam::Broadcast(TestBroadcast_t{2});
+    StandIn::Steam::Pump();
+    EXPECT_EQ(replacer.next.results, std::vector<int>{4});
+    EXPECT_EQ(victimOwner.calls, 1);
+    delete victim;
+    first.Unregister();
+    EXPECT_EQ(StandIn::Steam::LiveRegistrationCount(), 0);
+
+    const std::vector<std::string> log = StandIn::Steam::DispatchLog();
+    const std::string call = std::to_string(replacer.followUp);
+    const std::vector<std::string> expected = {
+        "RegisterCallback(9002)", "RegisterCallback(9002)", "Broadcast(9002,2)", "UnregisterCallback(9002)",
+        "RegisterCallback(9002)", "RegisterCallResult(" + call + ",9001)", "Deliver(" + call + ")",
+        "Broadcast(9002,2)", "UnregisterCallback(9002)", "UnregisterCallback(9002)",
+    };
+    EXPECT_EQ(log, expected);
 }
 
 TEST_F(SteamTest, TheLocalUserHasASettableId)
