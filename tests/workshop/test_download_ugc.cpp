@@ -80,10 +80,12 @@ TEST_F(DownloadUGCTest, RequestsAreServedFirstThenNewestWithTotalsAndOneEnd)
               "WorkshopDownloadFile(nil,\"2\",\"77\",\"T2\",1234) cb(" + path + "2\") WorkshopDownloadedFile(nil,\"2\") "
               "WorkshopEnd()");
 
-    // The end reset the total: the next request counts from 1.
-    ASSERT_TRUE(host->RunLua("fetch('1')"));
+    // The end reset the total: the next request counts from 1. A further
+    // argument does not take the callback's place.
+    ASSERT_TRUE(host->RunLua("steamworks.DownloadUGC('1', function(...) record('cb', ...) end, 'extra')"));
     EXPECT_EQ(TakeEvents().substr(0, 31), "WorkshopDownloadTotals(nil,1,1)");
     AnswerDetails(k_EResultOK, 1);
+    EXPECT_NE(TakeEvents().find("cb(" + path + "1\")"), std::string::npos);
 }
 
 // One row: how the stand-in is set, how Steam answers, and what follows.
@@ -301,5 +303,19 @@ TEST_F(DownloadUGCTest, ARestartDropsTheOldQueueAndItsCallbacks)
     StandIn::Steam::Pump();
     EXPECT_EQ(TakeEvents(), "WorkshopDownloadFile(nil,\"6\",\"77\",\"Item 6\",1234) cb(\"/lib/6\") "
                             "WorkshopDownloadedFile(nil,\"6\") WorkshopEnd()");
+
+    // A job waiting for its download when the menu restarts ends at the next
+    // download result, whatever item it is for.
+    ugc.items[7].hasDetails = true;
+    ugc.items[7].details = StandIn::Steam::ScriptedUGC::Details(7, "Seven", 1);
+    ASSERT_TRUE(host->RunLua("fetch('7')"));
+    AnswerDetails(k_EResultOK, 1);
+    ASSERT_EQ(StandIn::Steam::RegisteredCallbackCount(DownloadItemResult_t::k_iCallback), 1);
+    host->StartLua();
+    EndFavourites();
+    ASSERT_TRUE(host->RunLua(kRecorder, "recorder"));
+    BroadcastDownloadResult(kApp, 8, k_EResultOK);
+    EXPECT_EQ(StandIn::Steam::RegisteredCallbackCount(DownloadItemResult_t::k_iCallback), 0);
+    EXPECT_EQ(TakeEvents(), "WorkshopDownloadedFile(nil,\"7\") WorkshopEnd()");
 }
 } // namespace
