@@ -463,7 +463,27 @@ public:
             m_Error = kCyclicError;
             return;
         }
-        MarkSeen(lua, m_iSeen, table, true);
+        // The table is marked as on the path only once a table inside it is
+        // entered: a table without tables inside cannot lead back to itself.
+        Frame frame{table, false};
+        Frame* const outer = m_pFrame;
+        m_pFrame = &frame;
+        TableBody(table, depth);
+        if (frame.marked)
+            MarkSeen(lua, m_iSeen, table, false);
+        m_pFrame = outer;
+    }
+
+private:
+    struct Frame
+    {
+        int table;
+        bool marked;
+    };
+
+    void TableBody(int table, int depth)
+    {
+        ILuaRuntime* lua = m_pLua;
         const int top = lua->GetTop();
 
         // A table without t[1] is an array only when it is empty; otherwise
@@ -485,7 +505,6 @@ public:
                 lua->Pop(2);
                 Members(table, depth, -1);
             }
-            MarkSeen(lua, m_iSeen, table, false);
             return;
         }
 
@@ -528,10 +547,8 @@ public:
             m_Writer.Restore(mark);
             Members(table, depth, anyNamed ? 1 : 0);
         }
-        MarkSeen(lua, m_iSeen, table, false);
     }
 
-private:
     // Writes every entry of a table that is not a sequence: as an object when
     // some written member has a name (the unnamed one, the key "", is then
     // called "_1_"), else as an array. named: 1 or 0 when known, -1 to find
@@ -607,6 +624,11 @@ private:
                 m_Error = kWriteDepthError;
                 return;
             }
+            if (!m_pFrame->marked)
+            {
+                MarkSeen(lua, m_iSeen, m_pFrame->table, true);
+                m_pFrame->marked = true;
+            }
             Table(value, depth + 1);
             return;
         case LuaType_Number:
@@ -671,6 +693,7 @@ private:
     int m_iSeen;
     std::string& m_Error;
     std::string m_Key;
+    Frame* m_pFrame = nullptr;
 };
 
 // ---- direct: text to table --------------------------------------------------
