@@ -143,12 +143,12 @@ void DownloadUGCManager::Next()
         if (notifier)
             notifier->WorkshopDownloadTotals(int32_t(queue.size()), total);
 
-        DownloadUGC* job = new DownloadUGC(this, entry.id, std::move(callback));
-        active = job;
         // Announced before the query, so that a job failing at once still
         // ends after its announcement.
         if (notifier)
             notifier->WorkshopDownloadFile(entry.id, 0, Vantor::String::Format::UInt64(entry.id).c_str(), 0);
+        DownloadUGC* job = new DownloadUGC(this, entry.id, std::move(callback));
+        active = job;
         if (job->SendDetailsQuery())
             return;
         ++startedAtOnce;
@@ -291,8 +291,8 @@ void DownloadUGC::OnItemInfo(SteamUGCQueryCompleted_t* result, bool ioFailure)
     }
     ISteamUGC* ugc = UGC();
     // A result Steam could not deliver holds nothing to read.
-    const int code = ioFailure ? int(k_EResultIOFailure) : int(result->m_eResult);
-    if (code != k_EResultOK || !ugc)
+    const int code = ioFailure ? int(k_EResultIOFailure) : !ugc ? int(k_EResultFail) : int(result->m_eResult);
+    if (code != k_EResultOK)
     {
         ReleaseQuery();
         Warning("steamworks.DownloadUGC: Failed to get addon info for %llu, %s\n", U(id), SteamErrorText(code).c_str());

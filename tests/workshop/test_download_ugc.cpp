@@ -235,6 +235,11 @@ TEST_F(DownloadUGCTest, TheDownloadResultIsTakenOnlyForTheJobsItemAndApp)
     ugc.items[5].bytesTotal = 40;
     host->Frame();
     EXPECT_EQ(TakeEvents(), "WorkshopDownloadProgress(nil,\"5\",\"0\",\"\",10,40)");
+    // Frames while the host has no Workshop interface skip the progress.
+    host->services.steamUGC = nullptr;
+    host->Frames(2);
+    host->services.steamUGC = &ugc;
+    EXPECT_EQ(TakeEvents(), "");
     BroadcastDownloadResult(kApp, 5, k_EResultOK);
     BroadcastDownloadResult(kApp, 5, k_EResultOK);
     EXPECT_EQ(TakeEvents(), "cb(\"/lib/addons/5\") WorkshopDownloadedFile(nil,\"5\") WorkshopEnd()");
