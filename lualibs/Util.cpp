@@ -122,7 +122,31 @@ static int UtilDecompress(ILuaRuntime* lua)
     uint64_t limit = 0;
     if (lua->TypeAt(2) == LuaType_Number)
         limit = UtilDecompressLimit(lua->ToNumber(2));
-    Vantor::AutoBuffer unpacked(32);
+    // One buffer serves the calls (main thread only), so repeated unpacking
+    // writes into memory already in use; room above kKeptRoom is given back
+    // after the call. A call made while the buffer is being pushed (a
+    // finaliser run by the string's allocation) gets a buffer of its own.
+    constexpr unsigned kKeptRoom = 16u << 20;
+    static Vantor::AutoBuffer s_Unpacked(32);
+    static bool s_bInUse = false;
+    Vantor::AutoBuffer own(32);
+    const bool shared = !s_bInUse;
+    Vantor::AutoBuffer& unpacked = shared ? s_Unpacked : own;
+    struct Release
+    {
+        bool shared;
+        ~Release()
+        {
+            if (!shared)
+                return;
+            s_bInUse = false;
+            if (s_Unpacked.GetSize() > kKeptRoom)
+                s_Unpacked.Clear();
+        }
+    } release{shared};
+    s_bInUse = true;
+    unpacked.SetPos(0);
+    unpacked.SetWritten(0);
     if (!UtilDecompressBytes(data, length, limit, unpacked))
         return 0;
     PushBytes(lua, unpacked.GetBase(), unpacked.GetWritten());

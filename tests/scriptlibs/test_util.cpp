@@ -334,6 +334,31 @@ TEST_F(UtilTest, CompressAndDecompress)
               "");
 }
 
+TEST_F(UtilTest, DecompressFromAFinaliser)
+{
+    Start();
+    // Finalisers that unpack while another unpacked result is being pushed
+    // (the gcstress pass collects at every push) get the right bytes.
+    EXPECT_EQ(RunChecks(R"lua(
+      local big = string.rep("outer block ", 200000)
+      local small = string.rep("inner ", 50000)
+      local packedBig, packedSmall = util.Compress(big), util.Compress(small)
+      local bad = 0
+      local function arm()
+        if not newproxy then return end
+        local p = newproxy(true)
+        getmetatable(p).__gc = function() if util.Decompress(packedSmall) ~= small then bad = bad + 1 end arm() end
+      end
+      arm()
+      for i = 1, 20 do
+        if util.Decompress(packedBig) ~= big then bad = bad + 1 end
+        collectgarbage("step", 1000)
+      end
+      check("every result whole", bad, 0)
+    )lua"),
+              "");
+}
+
 TEST_F(UtilTest, CompressedBlocksMatchXz)
 {
     Start();
