@@ -9,6 +9,7 @@
 
 #include "standin/Tier0Control.h"
 #include "tier0/platform.h"
+#include "tier1/KeyValues.h"
 #include "tier1/icvar.h"
 #include "tier3/tier3.h"
 
@@ -79,18 +80,22 @@ IRenderContext* MaterialSystem::GetRenderContext()
 
 const wchar_t* Localize::Find(const char* token)
 {
+    LogCallf("localize.Find(%s)", Show(token));
     vgui::StringIndex_t index = FindIndex(token);
     return index == vgui::INVALID_LOCALIZE_STRING_INDEX ? nullptr : m_Entries[index].text.c_str();
 }
 
-void Localize::AddString(const char* token, const wchar_t* text, const char*)
+void Localize::AddString(const char* token, const wchar_t* text, const char* fileName)
 {
+    LogCallf("localize.AddString(%s,%zu,%s)", Show(token), text ? wcslen(text) : size_t(0), Show(fileName));
     if (!token)
         return;
+    // A copy: the caller's text may change or be freed afterwards.
     auto [it, added] = m_Index.emplace(TokenKey(token), m_Entries.size());
     if (added)
         m_Entries.push_back({token[0] == '#' ? token + 1 : token, L""});
     m_Entries[it->second].text = text ? text : L"";
+    sources[TokenKey(token)] = fileName ? fileName : "";
 }
 
 vgui::StringIndex_t Localize::FindIndex(const char* token)
@@ -109,6 +114,124 @@ const wchar_t* Localize::GetValueByIndex(vgui::StringIndex_t index)
 const char* Localize::GetNameByIndex(vgui::StringIndex_t index)
 {
     return index < m_Entries.size() ? m_Entries[index].name.c_str() : nullptr;
+}
+
+// ---- achievements ---------------------------------------------------------------
+
+int AchievementManager::GetAchievementCount()
+{
+    LogCall("achievements.GetAchievementCount()");
+    return int(list.size());
+}
+
+IAchievement* AchievementManager::GetAchievementByIndex(int index)
+{
+    LogCallf("achievements.GetAchievementByIndex(%d)", index);
+    if (index < 0 || size_t(index) >= list.size())
+        return nullptr;
+    return list[size_t(index)].get();
+}
+
+void AchievementManager::AddIconListener(vgui::VPANEL panel)
+{
+    LogCallf("achievements.AddIconListener(%zu)", size_t(panel));
+    iconListeners.push_back(panel);
+}
+
+void AchievementManager::RemoveIconListener(vgui::VPANEL panel)
+{
+    LogCallf("achievements.RemoveIconListener(%zu)", size_t(panel));
+    for (auto it = iconListeners.begin(); it != iconListeners.end();)
+        it = *it == panel ? iconListeners.erase(it) : it + 1;
+}
+
+Achievement* AchievementManager::Add(const std::string& apiName, int goal, int count, bool achieved)
+{
+    list.push_back(std::make_unique<Achievement>(apiName, goal, count, achieved));
+    return list.back().get();
+}
+
+void AchievementManager::IconArrived(int icon, const std::string& achievement)
+{
+    // A listener may remove itself (or others) while it is told.
+    const std::vector<vgui::VPANEL> listeners = iconListeners;
+    for (vgui::VPANEL panel : listeners)
+    {
+        auto* message = new KeyValues("NotifyAchIconDownloaded");
+        message->SetInt("icon", icon);
+        message->SetString("achievement", achievement.c_str());
+        m_VGui.PostMessage(panel, message, 0, 0.0f);
+    }
+}
+
+// ---- input system ------------------------------------------------------------------
+
+namespace
+{
+// The built-in name of a button code.
+std::string ButtonName(int code)
+{
+    static const char* const kNamed[] = {
+        "PAD_0", "PAD_1", "PAD_2", "PAD_3", "PAD_4", "PAD_5", "PAD_6", "PAD_7", "PAD_8", "PAD_9",
+        "PAD_DIVIDE", "PAD_MULTIPLY", "PAD_MINUS", "PAD_PLUS", "PAD_ENTER", "PAD_DECIMAL",
+        "[", "]", "SEMICOLON", "'", "`", ",", ".", "/", "\\", "-", "=", "ENTER", "SPACE", "BACKSPACE",
+        "TAB", "CAPSLOCK", "NUMLOCK", "ESCAPE", "SCROLLLOCK", "INS", "DEL", "HOME", "END", "PGUP", "PGDN",
+        "PAUSE", "SHIFT", "RSHIFT", "ALT", "RALT", "CTRL", "RCTRL", "LWIN", "RWIN", "APP",
+        "UPARROW", "LEFTARROW", "DOWNARROW", "RIGHTARROW",
+        "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+        "CAPSLOCKTOGGLE", "NUMLOCKTOGGLE", "SCROLLLOCKTOGGLE",
+        "MOUSE1", "MOUSE2", "MOUSE3", "MOUSE4", "MOUSE5", "MWHEELUP", "MWHEELDOWN",
+    };
+    static_assert(sizeof(kNamed) / sizeof(kNamed[0]) == MOUSE_LAST - KEY_PAD_0 + 1);
+    if (code >= KEY_0 && code <= KEY_9)
+        return std::string(1, char('0' + code - KEY_0));
+    if (code >= KEY_A && code <= KEY_Z)
+        return std::string(1, char('a' + code - KEY_A));
+    if (code >= KEY_PAD_0 && code <= MOUSE_LAST)
+        return kNamed[code - KEY_PAD_0];
+    if (code >= JOYSTICK_FIRST_BUTTON && code <= JOYSTICK_LAST_BUTTON)
+        return "JOY" + std::to_string(code - JOYSTICK_FIRST_BUTTON + 1);
+    if (code >= JOYSTICK_FIRST_POV_BUTTON && code <= JOYSTICK_LAST_POV_BUTTON)
+        return "POV" + std::to_string(code - JOYSTICK_FIRST_POV_BUTTON + 1);
+    if (code >= JOYSTICK_FIRST_AXIS_BUTTON && code <= JOYSTICK_LAST_AXIS_BUTTON)
+        return "AXIS" + std::to_string(code - JOYSTICK_FIRST_AXIS_BUTTON + 1);
+    return std::string();
+}
+} // namespace
+
+bool InputSystem::IsButtonDown(ButtonCode_t code) const
+{
+    LogCallf("inputsystem.IsButtonDown(%d)", int(code));
+    return down.count(int(code)) != 0;
+}
+
+int InputSystem::GetAnalogValue(AnalogCode_t code) const
+{
+    LogCallf("inputsystem.GetAnalogValue(%d)", int(code));
+    auto it = analog.find(int(code));
+    return it == analog.end() ? 0 : it->second;
+}
+
+const char* InputSystem::ButtonCodeToString(ButtonCode_t code) const
+{
+    LogCallf("inputsystem.ButtonCodeToString(%d)", int(code));
+    auto it = names.find(int(code));
+    m_Name = it != names.end() ? it->second : ButtonName(int(code));
+    return m_Name.c_str();
+}
+
+ButtonCode_t InputSystem::StringToButtonCode(const char* name) const
+{
+    LogCallf("inputsystem.StringToButtonCode(%s)", Show(name));
+    if (!name || !*name)
+        return BUTTON_CODE_INVALID;
+    for (const auto& entry : names)
+        if (strcasecmp(entry.second.c_str(), name) == 0)
+            return ButtonCode_t(entry.first);
+    for (int code = KEY_FIRST; code < BUTTON_CODE_LAST; ++code)
+        if (!names.count(code) && strcasecmp(ButtonName(code).c_str(), name) == 0)
+            return ButtonCode_t(code);
+    return BUTTON_CODE_INVALID;
 }
 
 // ---- engine client ------------------------------------------------------------
@@ -170,6 +293,7 @@ void EngineClient::PrintDebugLine(int line, const char* format, ...)
 
 bool EngineClient::IsActiveApp()
 {
+    ++activeAppQueries;
     return activeApp;
 }
 
@@ -180,6 +304,7 @@ bool EngineClient::IsWindowed()
 
 void EngineClient::FlashWindow()
 {
+    ++flashes;
     LogCall("engine.FlashWindow()");
 }
 
@@ -200,17 +325,19 @@ void EngineClient::StartKeyTrapping()
     LogCall("engine.StartKeyTrapping()");
 }
 
-void EngineClient::TrapKey(ButtonCode_t code)
+bool EngineClient::TrapKey(ButtonCode_t code)
 {
     if (!m_bTrapping)
-        return;
+        return false;
     m_bTrapping = false;
     m_bTrapped = true;
     m_Trapped = code;
+    return true;
 }
 
 bool EngineClient::CheckKeyTrapping(ButtonCode_t& code)
 {
+    LogCallf("engine.CheckKeyTrapping(%d)", int(code));
     if (!m_bTrapped)
         return false;
     m_bTrapped = false;
@@ -220,17 +347,20 @@ bool EngineClient::CheckKeyTrapping(ButtonCode_t& code)
 
 const char* EngineClient::GetBindingForKey(ButtonCode_t code)
 {
+    LogCallf("engine.GetBindingForKey(%d)", int(code));
     auto it = bindings.find(int(code));
     return it == bindings.end() ? nullptr : it->second.c_str();
 }
 
 const char* EngineClient::LookupBinding(const char* binding)
 {
+    LogCallf("engine.LookupBinding(%s)", Show(binding));
     return KeyBoundTo(binding, false);
 }
 
 const char* EngineClient::LookupBindingExact(const char* binding)
 {
+    LogCallf("engine.LookupBindingExact(%s)", Show(binding));
     return KeyBoundTo(binding, true);
 }
 
@@ -251,7 +381,8 @@ const char* EngineClient::KeyBoundTo(const char* binding, bool exact)
 
 const char* GameUIFuncs::GetBindingForButtonCode(ButtonCode_t code)
 {
-    return m_Client.GetBindingForKey(code);
+    auto it = m_Client.bindings.find(int(code));
+    return it == m_Client.bindings.end() ? nullptr : it->second.c_str();
 }
 
 bool GameUIFuncs::IsKeyDown(const char*, bool& isDown)
@@ -341,6 +472,7 @@ Engine::Engine(const std::string& gameDir) : fileSystem(gameDir)
     g_pVGuiSchemeManager = &schemes;
     g_pVGuiSystem = &system;
     g_pVGuiLocalize = &localize;
+    client.achievements = &achievementManager;
 }
 
 Engine::~Engine()
@@ -352,6 +484,29 @@ Engine::~Engine()
         DisconnectTier2Libraries();
         DisconnectTier1Libraries();
     }
+}
+
+void Engine::ButtonPressed(ButtonCode_t code)
+{
+    inputSystem.down.insert(int(code));
+    if (client.TrapKey(code))
+        return;
+    if (code >= KEY_FIRST && code <= KEY_LAST)
+    {
+        inputInternal.InternalKeyCodePressed(code);
+        inputInternal.InternalKeyCodeTyped(code);
+    }
+    else if (code >= MOUSE_FIRST && code <= MOUSE_LAST)
+        inputInternal.InternalMousePressed(code);
+}
+
+void Engine::ButtonReleased(ButtonCode_t code)
+{
+    inputSystem.down.erase(int(code));
+    if (code >= KEY_FIRST && code <= KEY_LAST)
+        inputInternal.InternalKeyCodeReleased(code);
+    else if (code >= MOUSE_FIRST && code <= MOUSE_LAST)
+        inputInternal.InternalMouseReleased(code);
 }
 
 Engine* Engine::Current()

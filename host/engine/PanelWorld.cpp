@@ -909,14 +909,64 @@ void Surface::PaintFrame()
 
 void PanelInput::GetCursorPos(int& x, int& y)
 {
+    LogCall("input.GetCursorPos()");
     x = cursorX;
     y = cursorY;
 }
 
 void PanelInput::SetCursorPos(int x, int y)
 {
+    LogCallf("input.SetCursorPos(%d,%d)", x, y);
     cursorX = x;
     cursorY = y;
+}
+
+bool PanelInput::IsMouseDown(int code)
+{
+    LogCallf("input.IsMouseDown(%d)", code);
+    return m_Down.count(code) != 0;
+}
+
+bool PanelInput::WasMousePressed(int code)
+{
+    LogCallf("input.WasMousePressed(%d)", code);
+    return m_Pressed.count(code) != 0;
+}
+
+bool PanelInput::WasMouseDoublePressed(int code)
+{
+    LogCallf("input.WasMouseDoublePressed(%d)", code);
+    return m_DoublePressed.count(code) != 0;
+}
+
+bool PanelInput::WasMouseReleased(int code)
+{
+    LogCallf("input.WasMouseReleased(%d)", code);
+    return m_Released.count(code) != 0;
+}
+
+bool PanelInput::IsKeyDown(int code)
+{
+    LogCallf("input.IsKeyDown(%d)", code);
+    return m_Down.count(code) != 0;
+}
+
+bool PanelInput::WasKeyPressed(int code)
+{
+    LogCallf("input.WasKeyPressed(%d)", code);
+    return m_Pressed.count(code) != 0;
+}
+
+bool PanelInput::WasKeyReleased(int code)
+{
+    LogCallf("input.WasKeyReleased(%d)", code);
+    return m_Released.count(code) != 0;
+}
+
+bool PanelInput::WasKeyTyped(int code)
+{
+    LogCallf("input.WasKeyTyped(%d)", code);
+    return m_Typed.count(code) != 0;
 }
 
 vgui::VPANEL PanelInput::GetFocus()
@@ -1023,7 +1073,7 @@ void InputInternal::SetCursorPos(int x, int y)
 {
     cursorX = x;
     cursorY = y;
-    m_Input.SetCursorPos(x, y);
+    m_Input.MoveCursor(x, y);
     LogCallf("inputinternal.SetCursorPos(%d,%d)", x, y);
 }
 
@@ -1080,7 +1130,7 @@ bool InputInternal::InternalCursorMoved(int x, int y)
 {
     cursorX = x;
     cursorY = y;
-    m_Input.SetCursorPos(x, y);
+    m_Input.MoveCursor(x, y);
     LogCallf("inputinternal.InternalCursorMoved(%d,%d)", x, y);
     vgui::VPANEL old = m_Input.GetMouseOver();
     vgui::VPANEL now = PanelAt(x, y);

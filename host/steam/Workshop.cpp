@@ -1,4 +1,4 @@
-// The scripted Workshop, friends, utils and remote-storage interfaces.
+// The scripted Workshop, friends and remote-storage interfaces.
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
@@ -27,11 +27,9 @@ void CopyText(char* out, size_t size, const char* text)
 
 ScriptedUGC g_UGC;
 ScriptedFriends g_Friends;
-ScriptedUtils g_Utils;
 ScriptedRemoteStorage g_RemoteStorage;
 ISteamUGC* g_pUGC = &g_UGC;
 ISteamFriends* g_pFriends = &g_Friends;
-ISteamUtils* g_pUtils = &g_Utils;
 ISteamRemoteStorage* g_pRemoteStorage = &g_RemoteStorage;
 } // namespace
 
@@ -496,26 +494,6 @@ void ScriptedFriends::OpenOverlayWebPage(const char* url, int mode)
     overlayPages.emplace_back(Show(url), mode);
 }
 
-// ---- utils ------------------------------------------------------------------------
-
-void ScriptedUtils::Reset()
-{
-    appId = kDefaultAppId;
-    overlayEnabled = true;
-}
-
-AppId_t ScriptedUtils::GetAppID()
-{
-    LogCall("utils.GetAppID()");
-    return appId;
-}
-
-bool ScriptedUtils::IsOverlayEnabled()
-{
-    LogCall("utils.IsOverlayEnabled()");
-    return overlayEnabled;
-}
-
 // ---- remote storage ---------------------------------------------------------------
 
 void ScriptedRemoteStorage::Reset()
@@ -583,11 +561,6 @@ ScriptedFriends& ScriptedSteamFriends()
     return g_Friends;
 }
 
-ScriptedUtils& ScriptedSteamUtils()
-{
-    return g_Utils;
-}
-
 ScriptedRemoteStorage& ScriptedSteamRemoteStorage()
 {
     return g_RemoteStorage;
@@ -601,11 +574,6 @@ void SetSteamUGC(ISteamUGC* ugc)
 void SetSteamFriends(ISteamFriends* friends)
 {
     g_pFriends = friends;
-}
-
-void SetSteamUtils(ISteamUtils* utils)
-{
-    g_pUtils = utils;
 }
 
 void SetSteamRemoteStorage(ISteamRemoteStorage* storage)
@@ -623,11 +591,6 @@ ISteamUGC* SteamUGC()
 ISteamFriends* SteamFriends()
 {
     return StandIn::Steam::g_pFriends;
-}
-
-ISteamUtils* SteamUtils()
-{
-    return StandIn::Steam::g_pUtils;
 }
 
 ISteamRemoteStorage* SteamRemoteStorage()

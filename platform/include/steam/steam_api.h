@@ -12,6 +12,7 @@
 #include "steam/isteamremotestorage.h"
 #include "steam/isteamugc.h"
 #include "steam/isteamuser.h"
+#include "steam/isteamuserstats.h"
 #include "steam/isteamutils.h"
 #include "steam/steamtypes.h"
 

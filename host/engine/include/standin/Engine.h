@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Color.h"
 #include "GameUI/IGameUI.h"
 #include "engine/IGameUIFuncs.h"
+#include "engine/iachievementmgr.h"
 #include "engine/ienginevgui.h"
 #include "engine/ivengineclient.h"
 #include "engine/networkstringtabledefs.h"
@@ -64,6 +66,8 @@ public:
     int GetDXSupportLevel() const override { return 95; }
 };
 
+// The localisation table: AddString keeps a copy of the text, Find answers
+// it until the token is added again. Both are logged ("localize.").
 class Localize final : public vgui::ILocalize
 {
 public:
@@ -73,6 +77,9 @@ public:
     const wchar_t* GetValueByIndex(vgui::StringIndex_t index) override;
     const char* GetNameByIndex(vgui::StringIndex_t index) override;
 
+    // The source file name each token was last added with.
+    std::map<std::string, std::string> sources;
+
 private:
     struct Entry
     {
@@ -81,6 +88,51 @@ private:
     };
     std::map<std::string, size_t> m_Index;   // token without "#", lower case
     std::vector<Entry> m_Entries;            // never shrinks: indices stay valid
+};
+
+// One achievement as the achievement manager holds it.
+class Achievement final : public IAchievement
+{
+public:
+    Achievement(std::string apiName, int goalValue = 1, int countValue = 0, bool achievedValue = false)
+        : name(std::move(apiName)), goal(goalValue), count(countValue), achieved(achievedValue) {}
+
+    const char* GetName() override { return nameNull ? nullptr : name.c_str(); }
+    int GetGoal() override { return goal; }
+    int GetCount() override { return count; }
+    bool IsAchieved() override { return achieved; }
+
+    std::string name;
+    bool nameNull = false;   // GetName answers null
+    int goal;
+    int count;
+    bool achieved;
+};
+
+// The engine's achievement manager: a list that tests fill (a null entry is
+// an index that holds no achievement) and the panels waiting for icons.
+class AchievementManager final : public IAchievementManager
+{
+public:
+    explicit AchievementManager(VGui& vgui) : m_VGui(vgui) {}
+
+    int GetAchievementCount() override;
+    IAchievement* GetAchievementByIndex(int index) override;
+    void AddIconListener(vgui::VPANEL panel) override;
+    void RemoveIconListener(vgui::VPANEL panel) override;
+
+    // Appends an achievement (or a null entry) and answers it.
+    Achievement* Add(const std::string& apiName, int goal = 1, int count = 0, bool achieved = false);
+    void AddNull() { list.emplace_back(); }
+    // Steam has fetched an icon: every listener receives
+    // "NotifyAchIconDownloaded" with "icon" and "achievement".
+    void IconArrived(int icon, const std::string& achievement);
+
+    std::vector<std::unique_ptr<Achievement>> list;
+    std::vector<vgui::VPANEL> iconListeners;
+
+private:
+    VGui& m_VGui;
 };
 
 class NetChannel final : public INetChannelInfo
@@ -121,8 +173,10 @@ public:
     float GetDemoPlaybackTimeScale() override { return demoTimeScale; }
     int GetDemoPlaybackTotalTicks() override { return demoTotalTicks; }
 
-    // Presses a key while trapping is on (kept for CheckKeyTrapping).
-    void TrapKey(ButtonCode_t code);
+    // A key pressed while trapping is on is kept for CheckKeyTrapping (the
+    // first one; trapping then ends). False when trapping was off.
+    bool TrapKey(ButtonCode_t code);
+    bool IsTrapping() const { return m_bTrapping; }
 
     std::string networkVersion = "2024.06.01";
     bool inGame = false;
@@ -135,6 +189,10 @@ public:
     IAchievementManager* achievements = nullptr;
     NetChannel channel;
     std::map<int, std::string> bindings;        // button code -> command
+    // Bindings, key trapping and FlashWindow are logged ("engine."); the
+    // window queries are counted here.
+    int activeAppQueries = 0;
+    int flashes = 0;
     std::vector<std::string> debugLines;       // index = line number
     // Every line handed to ExecuteClientCommand, exactly as given.
     std::vector<std::string> clientCommands;
@@ -184,11 +242,23 @@ public:
     bool consoleVisible = false;
 };
 
+// The input system: buttons held down, analog values and the names of the
+// codes (keys and mouse buttons by name, joystick buttons "JOY<n>", the
+// rest ""). Every query is logged ("inputsystem.").
 class InputSystem final : public IInputSystem
 {
 public:
-    bool IsButtonDown(ButtonCode_t code) const override { return down.count(int(code)) != 0; }
+    bool IsButtonDown(ButtonCode_t code) const override;
+    int GetAnalogValue(AnalogCode_t code) const override;
+    const char* ButtonCodeToString(ButtonCode_t code) const override;
+    ButtonCode_t StringToButtonCode(const char* name) const override;
+
     std::set<int> down;
+    std::map<int, int> analog;          // analog code -> value (0 when missing)
+    std::map<int, std::string> names;   // replaces the built-in name of a code
+
+private:
+    mutable std::string m_Name;
 };
 
 class StringTable final : public INetworkStringTable
@@ -265,6 +335,15 @@ public:
     EngineVGui engineVGui{vgui};
     InputSystem inputSystem;
     StringTableContainer stringTables;
+    // What GetAchievementManager answers by default (client.achievements).
+    AchievementManager achievementManager{vgui};
+
+    // The engine's input loop, one button at a time: the input system sees
+    // it held down; while key trapping is on a key or mouse press is kept for
+    // CheckKeyTrapping and goes no further; otherwise the press or release
+    // reaches the panel system (keys and mouse buttons).
+    void ButtonPressed(ButtonCode_t code);
+    void ButtonReleased(ButtonCode_t code);
 
 private:
     std::set<std::string> m_Absent;       // lower case

@@ -260,16 +260,22 @@ public:
     void SetAppModalSurface(vgui::VPANEL panel) override;
     void ReleaseAppModalSurface() override;
     vgui::VPANEL GetAppModalSurface() override;
-    bool IsMouseDown(int code) override { return m_Down.count(code) != 0; }
-    bool WasMousePressed(int code) override { return m_Pressed.count(code) != 0; }
-    bool WasMouseDoublePressed(int code) override { return m_DoublePressed.count(code) != 0; }
-    bool WasMouseReleased(int code) override { return m_Released.count(code) != 0; }
-    bool IsKeyDown(int code) override { return m_Down.count(code) != 0; }
-    bool WasKeyPressed(int code) override { return m_Pressed.count(code) != 0; }
-    bool WasKeyReleased(int code) override { return m_Released.count(code) != 0; }
-    bool WasKeyTyped(int code) override { return m_Typed.count(code) != 0; }
+    // The button queries and the cursor calls are logged ("input.").
+    bool IsMouseDown(int code) override;
+    bool WasMousePressed(int code) override;
+    bool WasMouseDoublePressed(int code) override;
+    bool WasMouseReleased(int code) override;
+    bool IsKeyDown(int code) override;
+    bool WasKeyPressed(int code) override;
+    bool WasKeyReleased(int code) override;
+    bool WasKeyTyped(int code) override;
 
     // The driver's side.
+    void MoveCursor(int x, int y)
+    {
+        cursorX = x;
+        cursorY = y;
+    }
     void SetMouseOver(vgui::VPANEL panel) { m_hMouseOver = m_VGui.PanelToHandle(panel); }
     void ButtonPressed(int code, bool isDouble);
     void ButtonReleased(int code);

@@ -1,7 +1,7 @@
-// Scripted Steam interfaces of libsteam_api.so for the Workshop, friends,
-// utils and remote storage: every answer comes from a store that tests set,
-// every call is written to the shared call log ("ugc.", "friends.",
-// "utils.", "remotestorage."). Module code never uses this.
+// Scripted Steam interfaces of libsteam_api.so for the Workshop, friends
+// and remote storage (the utils are in standin/SteamUtils.h): every answer
+// comes from a store that tests set, every call is written to the shared
+// call log ("ugc.", "friends.", "remotestorage."). Module code never uses this.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/SteamUtils.h"
 #include "steam/steam_api.h"
 
 namespace StandIn
@@ -183,21 +184,6 @@ public:
     void OpenOverlayWebPage(const char* url, int mode) override;
 };
 
-class S_CLASS_API ScriptedUtils final : public ISteamUtils
-{
-public:
-    void Reset();
-
-    AppId_t appId = kDefaultAppId;
-    bool overlayEnabled = true;
-
-    AppId_t GetAppID() override;
-    bool IsOverlayEnabled() override;
-
-    // The app id the stand-in answers by default (the module's store app id).
-    static constexpr AppId_t kDefaultAppId = 3100460;
-};
-
 class S_CLASS_API ScriptedRemoteStorage final : public ISteamRemoteStorage
 {
 public:
@@ -227,16 +213,14 @@ private:
     SteamAPICall_t m_LastCall = k_uAPICallInvalid;
 };
 
-// The objects behind SteamUGC(), SteamFriends(), SteamUtils() and
-// SteamRemoteStorage() by default.
+// The objects behind SteamUGC(), SteamFriends() and SteamRemoteStorage() by
+// default.
 S_CLASS_API ScriptedUGC& ScriptedSteamUGC();
 S_CLASS_API ScriptedFriends& ScriptedSteamFriends();
-S_CLASS_API ScriptedUtils& ScriptedSteamUtils();
 S_CLASS_API ScriptedRemoteStorage& ScriptedSteamRemoteStorage();
 // What the Steamworks accessors answer (null makes one missing).
 S_CLASS_API void SetSteamUGC(ISteamUGC* ugc);
 S_CLASS_API void SetSteamFriends(ISteamFriends* friends);
-S_CLASS_API void SetSteamUtils(ISteamUtils* utils);
 S_CLASS_API void SetSteamRemoteStorage(ISteamRemoteStorage* storage);
 } // namespace Steam
 } // namespace StandIn

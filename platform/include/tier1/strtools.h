@@ -1,0 +1,11 @@
+// Text conversions of the engine's string tools.
+#pragma once
+
+#include <cstddef>
+
+// Wide text (UTF-32) to UTF-8 in a sized buffer: at most outBytes - 1 bytes,
+// always zero-terminated (when outBytes > 0), never a character cut in half.
+// A character that is no Unicode scalar value (a surrogate, or above
+// U+10FFFF) ends the text there. Independent of the process locale. Returns
+// the bytes written, the terminator not counted.
+int V_WideToUTF8Counted(const wchar_t* in, char* out, int outBytes);
