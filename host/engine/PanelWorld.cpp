@@ -224,14 +224,19 @@ vgui::HPanel VGui::PanelToHandle(vgui::VPANEL panel)
     return node ? node->handle : vgui::INVALID_PANEL;
 }
 
-vgui::VPANEL VGui::HandleToPanel(vgui::HPanel handle)
+PanelNode* VGui::Resolve(vgui::HPanel handle) const
 {
     if (handle == vgui::INVALID_PANEL)
-        return 0;
+        return nullptr;
     uint32_t slot = handle & kSlotMask;
     if (slot >= m_Slots.size() || !m_Slots[slot] || m_Slots[slot]->handle != handle)
-        return 0;
-    return vgui::VPANEL(m_Slots[slot]);
+        return nullptr;
+    return m_Slots[slot];
+}
+
+vgui::VPANEL VGui::HandleToPanel(vgui::HPanel handle)
+{
+    return vgui::VPANEL(Resolve(handle));
 }
 
 void VGui::PostMessage(vgui::VPANEL target, KeyValues* message, vgui::VPANEL from, float delaySeconds)
@@ -349,11 +354,11 @@ void VGui::RunFrame()
     RunDeletions();
     // 3. pending schemes, in tree order
     for (vgui::HPanel handle : SnapshotTree(m_pRoot))
-        if (PanelNode* node = Node(HandleToPanel(handle)); node && node->client)
+        if (PanelNode* node = Resolve(handle); node && node->client)
             node->client->PerformApplySchemeSettings();
     // 4. think, parents before children, hidden panels included
     for (vgui::HPanel handle : SnapshotTree(m_pRoot))
-        if (PanelNode* node = Node(HandleToPanel(handle)); node && node->client)
+        if (PanelNode* node = Resolve(handle); node && node->client)
             node->client->Think();
     // 5. input edges
     if (m_pInput)

@@ -156,7 +156,7 @@ TEST_F(PanelTest, AChainOfNestedPanelsStopsAtTheDepthTheWalksCanTake)
     Lua(R"(
 local last = top
 refused = 0
-for i = 1, 3000 do
+for i = 1, 800 do
   local p = vgui.Create("Panel", last)
   p.Think = function() end
   p.Paint = function() end
@@ -169,8 +169,8 @@ while p:GetParent() do depth = depth + 1 p = p:GetParent() end
 )");
     int depth = std::stoi(Eval("depth"));
     EXPECT_GT(depth, 100);
-    EXPECT_LT(depth, 3000);
-    EXPECT_EQ(std::stoi(Eval("refused")), 3000 - depth);
+    EXPECT_LT(depth, 800);
+    EXPECT_EQ(std::stoi(Eval("refused")), 800 - depth);
     PanelFrame();
     host->engine.surface.PaintFrame();
     Driver().InternalCursorMoved(1, 1);

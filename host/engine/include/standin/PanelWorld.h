@@ -75,6 +75,8 @@ public:
     // A screen-sized node without a client under the root (the engine's
     // own roots); it lives as long as the panel system.
     vgui::VPANEL AllocRootNode();
+    // The live node of a handle, or null.
+    PanelNode* Resolve(vgui::HPanel handle) const;
     // The node behind a VPANEL, or null when it is not a live node.
     PanelNode* Node(vgui::VPANEL panel) const;
     PanelNode* Root() const { return m_pRoot; }
