@@ -1,51 +1,70 @@
-// Panel methods: lifetime, hierarchy, geometry, names, the script table and
-// the metamethods.
+// Panel methods: the metamethods, lifetime, the hierarchy and the script
+// table.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foyer/Globals.h"
 #include "foyer/RootPanels.h"
-#include "lua/LuaClass.h"
-#include "lua/LuaNumber.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUser.h"
+#include "lualibs/PanelClass.h"
 #include "vgui/IPanel.h"
-#include "vgui/PanelScript.h"
+#include "vgui/IVGui.h"
 #include "vgui_controls/Controls.h"
-
-namespace
-{
-// The live panel of argument 1, or RAISES "Tried to use a NULL Panel!".
-vgui::Panel* LivePanel(ILuaRuntime* lua, int position = 1)
-{
-    vgui::Panel* panel = PanelArg(lua, position);
-    if (!panel)
-        LuaPanelClass().RaiseNull(lua);
-    return panel;
-}
-
-int Coord(ILuaRuntime* lua, int position)
-{
-    return LuaNumberToCoord(lua->ToNumber(position));
-}
-} // namespace
 
 bool IsValidLuaParent(vgui::Panel* panel)
 {
-    if (!panel || panel == GetOverlayPopupPanel())
+    if (!panel)
         return true;
-    // The menu base panel is asked for without its early warning.
-    vgui::Panel* base = nullptr;
-    if (vgui::ivgui())
+    if (panel->CreatedByLua)
+        return !panel->IsMarkedForDeletion();
+    // Root panels are never made by scripts.
+    return panel == GetOverlayPopupPanel() || panel == GetMenuBasePanel();
+}
+
+vgui::Panel* FindChildByNameRecursive(const char* name, vgui::Panel* root)
+{
+    vgui::IPanel* panels = vgui::ipanel();
+    if (!name || !root || !root->GetVPanel() || !panels)
+        return nullptr;
+    const char* module = vgui::GetControlsModuleName();
+    // A script panel of that name among the direct children of a node.
+    auto directMatch = [&](vgui::VPANEL node) -> vgui::Panel* {
+        for (int i = 0, count = panels->GetChildCount(node); i < count; ++i)
+        {
+            vgui::Panel* child = panels->GetPanel(panels->GetChild(node, i), module);
+            if (child && child->CreatedByLua && child->GetName()[0] && strcmp(child->GetName(), name) == 0)
+                return child;
+        }
+        return nullptr;
+    };
+    if (vgui::Panel* found = directMatch(root->GetVPanel()))
+        return found;
+    // Depth-first without recursion, so a deep chain of panels cannot run
+    // the native stack out. Nothing here runs scripts: the tree holds still.
+    struct Step
     {
-        // GetMenuBasePanel warns when it is missing; only compare when a
-        // candidate is not script-made.
-        if (!panel->CreatedByLua)
-            base = GetMenuBasePanel();
+        vgui::VPANEL node;
+        int next;
+    };
+    std::vector<Step> path{{root->GetVPanel(), 0}};
+    while (!path.empty())
+    {
+        Step& step = path.back();
+        if (step.next >= panels->GetChildCount(step.node))
+        {
+            path.pop_back();
+            continue;
+        }
+        vgui::VPANEL child = panels->GetChild(step.node, step.next++);
+        if (!child)
+            continue;
+        if (vgui::Panel* found = directMatch(child))
+            return found;
+        path.push_back({child, 0});
     }
-    if (panel == base)
-        return true;
-    return panel->CreatedByLua && !panel->IsMarkedForDeletion();
+    return nullptr;
 }
 
 // ---- metamethods ----------------------------------------------------------------
@@ -68,35 +87,38 @@ static int PanelToString(ILuaRuntime* lua)
 }
 LUA_METHOD(Panel, __tostring, PanelToString);
 
+static bool IsCoordinateKey(const char* key, size_t length, char lower)
+{
+    return length == 1 && (key[0] == lower || key[0] == lower - ('a' - 'A'));
+}
+
 static int PanelIndex(ILuaRuntime* lua)
 {
     vgui::Panel* panel = PanelArg(lua, 1);
     if (panel)
     {
-        // GetLuaTable may leave a value above the arguments: positions are absolute.
+        // GetLuaTable may leave the new userdata above the arguments.
         int top = lua->GetTop();
         if (CLuaObject* table = panel->GetLuaTable())
         {
             if (table->PushMemberByStackKey(2))
-            {
-                if (lua->TypeAt(-1) != LuaType_Nil)
-                    return 1;
-                lua->Pop(1);
-            }
+                return 1;
         }
         lua->Pop(lua->GetTop() - top);
     }
+    // The methods; a dead handle gets only these.
     if (lua->LookupInMetatable(1, 2))
         return 1;
     if (!panel)
         return 0;
     size_t length = 0;
     const char* key = lua->CheckString(2, &length);
-    if (length == 1 && (key[0] == 'x' || key[0] == 'X' || key[0] == 'y' || key[0] == 'Y'))
+    bool isX = IsCoordinateKey(key, length, 'x');
+    if (isX || IsCoordinateKey(key, length, 'y'))
     {
         int x, y;
         panel->GetPos(x, y);
-        lua->PushNumber((key[0] == 'x' || key[0] == 'X') ? x : y);
+        lua->PushNumber(isX ? x : y);
         return 1;
     }
     return 0;
@@ -105,27 +127,24 @@ LUA_METHOD(Panel, __index, PanelIndex);
 
 static int PanelNewIndex(ILuaRuntime* lua)
 {
-    vgui::Panel* panel = LivePanel(lua);
+    vgui::Panel* panel = LivePanelArg(lua);
     if (lua->TypeAt(2) == LuaType_String)
     {
         size_t length = 0;
         const char* key = lua->ToString(2, &length);
-        if (length == 1 && (key[0] == 'x' || key[0] == 'X' || key[0] == 'y' || key[0] == 'Y'))
+        bool isX = IsCoordinateKey(key, length, 'x');
+        if (isX || IsCoordinateKey(key, length, 'y'))
         {
             int x, y;
             panel->GetPos(x, y);
-            int value = Coord(lua, 3);
-            if (key[0] == 'x' || key[0] == 'X')
-                panel->SetPos(value, y);
-            else
-                panel->SetPos(x, value);
+            int value = PanelCoordArg(lua, 3);
+            panel->SetPos(isX ? value : x, isX ? y : value);
             return 0;
         }
     }
     int valueType = lua->TypeAt(3);
     int top = lua->GetTop();
-    CLuaObject* table = panel->GetLuaTable();
-    if (table)
+    if (CLuaObject* table = panel->GetLuaTable())
         table->SetMemberFromStack(2, 3);
     lua->Pop(lua->GetTop() - top);
     if (valueType == LuaType_Function || valueType == LuaType_Nil)
@@ -148,6 +167,7 @@ static int PanelRemove(ILuaRuntime* lua)
     vgui::Panel* panel = PanelArg(lua, 1);
     if (!panel || !panel->CreatedByLua)
         return 0;
+    // Deletion waits for the next frame: callers up the stack keep a live panel.
     panel->MarkForDeletion();
     if (vgui::Panel* parent = panel->GetParent())
         parent->InvalidateLayout(false, false);
@@ -166,7 +186,7 @@ LUA_METHOD_ALIAS(Panel, Valid, IsValid);
 
 static int PanelIsMarkedForDeletion(ILuaRuntime* lua)
 {
-    lua->PushBoolean(LivePanel(lua)->IsMarkedForDeletion());
+    lua->PushBoolean(LivePanelArg(lua)->IsMarkedForDeletion());
     return 1;
 }
 LUA_METHOD(Panel, IsMarkedForDeletion, PanelIsMarkedForDeletion);
@@ -186,7 +206,7 @@ LUA_METHOD(Panel, GetTable, PanelGetTable);
 
 static int PanelPrepare(ILuaRuntime* lua)
 {
-    LivePanel(lua)->RefreshLuaFunctionCache();
+    LivePanelArg(lua)->RefreshLuaFunctionCache();
     return 0;
 }
 LUA_METHOD(Panel, Prepare, PanelPrepare);
@@ -195,11 +215,14 @@ LUA_METHOD(Panel, Prepare, PanelPrepare);
 
 static int PanelSetParent(ILuaRuntime* lua)
 {
-    vgui::Panel* panel = LivePanel(lua);
+    vgui::Panel* panel = LivePanelArg(lua);
     if (!panel->CreatedByLua || panel->IsMarkedForDeletion())
         return 0;
     vgui::Panel* parent = lua->TypeAt(2) == LuaType_Panel ? PanelArg(lua, 2) : GetMenuBasePanel();
     if (!IsValidLuaParent(parent))
+        return 0;
+    // Neither the panel itself nor one of its descendants: no cycles.
+    if (parent && (parent == panel || parent->HasParent(panel->GetVPanel())))
         return 0;
     panel->SetParent(parent);
     return 0;
@@ -208,7 +231,7 @@ LUA_METHOD(Panel, SetParent, PanelSetParent);
 
 static int PanelGetParent(ILuaRuntime* lua)
 {
-    vgui::Panel* parent = LivePanel(lua)->GetParent();
+    vgui::Panel* parent = LivePanelArg(lua)->GetParent();
     if (!parent)
         return 0;
     PushPanel(parent);
@@ -216,14 +239,24 @@ static int PanelGetParent(ILuaRuntime* lua)
 }
 LUA_METHOD(Panel, GetParent, PanelGetParent);
 
+static int PanelHasParent(ILuaRuntime* lua)
+{
+    vgui::Panel* panel = LivePanelArg(lua, 1);
+    vgui::Panel* other = LivePanelArg(lua, 2);
+    lua->PushBoolean(panel->HasParent(other->GetVPanel()));
+    return 1;
+}
+LUA_METHOD(Panel, HasParent, PanelHasParent);
+
 static int PanelGetChildren(ILuaRuntime* lua)
 {
-    vgui::Panel* panel = LivePanel(lua);
+    vgui::Panel* panel = LivePanelArg(lua);
     int count = panel->GetChildCount();
     lua->CreateTable(count, 0);
     int table = lua->GetTop();
     int next = 1;
-    for (int i = 0; i < count; ++i)
+    // Pushing runs no script that could delete a panel: children are read by index.
+    for (int i = 0; i < panel->GetChildCount(); ++i)
     {
         vgui::Panel* child = panel->GetChild(i);
         if (!child || !child->CreatedByLua)
@@ -236,122 +269,67 @@ static int PanelGetChildren(ILuaRuntime* lua)
 }
 LUA_METHOD(Panel, GetChildren, PanelGetChildren);
 
+static int PanelHasChildren(ILuaRuntime* lua)
+{
+    lua->PushBoolean(LivePanelArg(lua)->GetChildCount() != 0);
+    return 1;
+}
+LUA_METHOD(Panel, HasChildren, PanelHasChildren);
+
 static int PanelChildCount(ILuaRuntime* lua)
 {
-    lua->PushNumber(LivePanel(lua)->GetChildCount());
+    lua->PushNumber(LivePanelArg(lua)->GetChildCount());
     return 1;
 }
 LUA_METHOD(Panel, ChildCount, PanelChildCount);
 
-// ---- geometry ------------------------------------------------------------------------------
-
-static int PanelGetPos(ILuaRuntime* lua)
+static int PanelGetChild(ILuaRuntime* lua)
 {
-    int x, y;
-    LivePanel(lua)->GetPos(x, y);
-    lua->PushNumber(x);
-    lua->PushNumber(y);
-    return 2;
-}
-LUA_METHOD(Panel, GetPos, PanelGetPos);
-
-static int PanelSetPos(ILuaRuntime* lua)
-{
-    LivePanel(lua)->SetPos(Coord(lua, 2), Coord(lua, 3));
-    return 0;
-}
-LUA_METHOD(Panel, SetPos, PanelSetPos);
-
-static int PanelGetSize(ILuaRuntime* lua)
-{
-    int wide, tall;
-    LivePanel(lua)->GetSize(wide, tall);
-    lua->PushNumber(wide);
-    lua->PushNumber(tall);
-    return 2;
-}
-LUA_METHOD(Panel, GetSize, PanelGetSize);
-
-static int PanelSetSize(ILuaRuntime* lua)
-{
-    LivePanel(lua)->SetSize(Coord(lua, 2), Coord(lua, 3));
-    return 0;
-}
-LUA_METHOD(Panel, SetSize, PanelSetSize);
-
-static int PanelLocalToScreen(ILuaRuntime* lua)
-{
-    vgui::Panel* panel = LivePanel(lua);
-    int x = Coord(lua, 2), y = Coord(lua, 3);
-    panel->LocalToScreen(x, y);
-    lua->PushNumber(x);
-    lua->PushNumber(y);
-    return 2;
-}
-LUA_METHOD(Panel, LocalToScreen, PanelLocalToScreen);
-
-// ---- state ------------------------------------------------------------------------------------
-
-static int PanelSetVisible(ILuaRuntime* lua)
-{
-    LivePanel(lua)->SetVisible(lua->ToBoolean(2));
-    return 0;
-}
-LUA_METHOD(Panel, SetVisible, PanelSetVisible);
-
-static int PanelIsVisible(ILuaRuntime* lua)
-{
-    vgui::Panel* panel = PanelArg(lua, 1);
-    lua->PushBoolean(panel && panel->IsVisible());
+    vgui::Panel* panel = LivePanelArg(lua);
+    int index = LuaNumberToInt(lua->CheckNumber(2));
+    int count = panel->GetChildCount();
+    // From the end when negative (index + count cannot overflow: count >= 0).
+    if (index < 0)
+        index += count;
+    if (index < 0 || index >= count)
+        return 0;
+    vgui::Panel* child = panel->GetChild(index);
+    if (!child || !child->CreatedByLua)
+        return 0;
+    PushPanel(child);
     return 1;
 }
-LUA_METHOD(Panel, IsVisible, PanelIsVisible);
+LUA_METHOD(Panel, GetChild, PanelGetChild);
 
-static int PanelSetName(ILuaRuntime* lua)
+static int PanelFind(ILuaRuntime* lua)
 {
-    LivePanel(lua)->SetName(lua->ToString(2));
-    return 0;
-}
-LUA_METHOD(Panel, SetName, PanelSetName);
-
-static int PanelGetName(ILuaRuntime* lua)
-{
-    lua->PushString(LivePanel(lua)->GetName());
+    vgui::Panel* panel = LivePanelArg(lua);
+    vgui::Panel* found = FindChildByNameRecursive(lua->CheckString(2), panel);
+    if (!found)
+        return 0;
+    PushPanel(found);
     return 1;
 }
-LUA_METHOD(Panel, GetName, PanelGetName);
+LUA_METHOD(Panel, Find, PanelFind);
 
-static int PanelGetClassName(ILuaRuntime* lua)
-{
-    lua->PushString(LivePanel(lua)->GetClassName());
-    return 1;
-}
-LUA_METHOD(Panel, GetClassName, PanelGetClassName);
+// ---- deprecated and inert ----------------------------------------------------------------
 
-static int PanelInvalidateLayout(ILuaRuntime* lua)
+static int PanelLoadControlsFromString(ILuaRuntime* lua)
 {
-    LivePanel(lua)->InvalidateLayout(lua->ToBoolean(2), false);
+    lua->ReportErrorFormatted("Panel:LoadControlsFromString is deprecated. Do not use it.");
     return 0;
 }
-LUA_METHOD(Panel, InvalidateLayout, PanelInvalidateLayout);
+LUA_METHOD(Panel, LoadControlsFromString, PanelLoadControlsFromString);
 
-static int PanelSetMouseInputEnabled(ILuaRuntime* lua)
+static int PanelLoadControlsFromFile(ILuaRuntime* lua)
 {
-    LivePanel(lua)->SetMouseInputEnabled(lua->ToBoolean(2));
+    lua->ReportErrorFormatted("Panel:LoadControlsFromFile is deprecated. Do not use it.");
     return 0;
 }
-LUA_METHOD(Panel, SetMouseInputEnabled, PanelSetMouseInputEnabled);
+LUA_METHOD(Panel, LoadControlsFromFile, PanelLoadControlsFromFile);
 
-static int PanelRequestFocus(ILuaRuntime* lua)
+static int PanelAddText(ILuaRuntime*)
 {
-    LivePanel(lua)->RequestFocus();
     return 0;
 }
-LUA_METHOD(Panel, RequestFocus, PanelRequestFocus);
-
-static int PanelSetWorldClicker(ILuaRuntime* lua)
-{
-    LivePanel(lua)->SetWorldClicker(lua->ToBoolean(2));
-    return 0;
-}
-LUA_METHOD(Panel, SetWorldClicker, PanelSetWorldClicker);
+LUA_METHOD(Panel, AddText, PanelAddText);

@@ -1328,10 +1328,41 @@ void PanelSystem::ShellExecute(const char* command, const char* file)
     LogCallf("system.ShellExecute(%s,%s)", command ? command : "null", file ? file : "null");
 }
 
-void PanelSystem::SetClipboardText(const char* text, int length)
+void PanelSystem::SetClipboardText(const wchar_t* text, int length)
 {
-    clipboard.assign(text ? text : "", text && length > 0 ? size_t(length) : 0);
-    LogCallf("system.SetClipboardText(%s)", clipboard.c_str());
+    clipboardWide.assign(text ? text : L"", text && length > 0 ? size_t(length) : 0);
+    // The UTF-8 form; characters that are no code point read as U+FFFD.
+    clipboard.clear();
+    for (wchar_t wide : clipboardWide)
+    {
+        uint32_t c = uint32_t(wide);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80)
+        {
+            clipboard += char(c);
+        }
+        else if (c < 0x800)
+        {
+            clipboard += char(0xC0 | (c >> 6));
+            clipboard += char(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            clipboard += char(0xE0 | (c >> 12));
+            clipboard += char(0x80 | ((c >> 6) & 0x3F));
+            clipboard += char(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            clipboard += char(0xF0 | (c >> 18));
+            clipboard += char(0x80 | ((c >> 12) & 0x3F));
+            clipboard += char(0x80 | ((c >> 6) & 0x3F));
+            clipboard += char(0x80 | (c & 0x3F));
+        }
+    }
+    ++clipboardSets;
+    LogCallf("system.SetClipboardText(%d chars)", int(clipboardWide.size()));
 }
 
 // ---- a panel of another module ----------------------------------------------------------------

@@ -1,4 +1,5 @@
-// The library's halves of the build group, the editable panel and the menu.
+// The library's halves of the build group, the editable panel, the frame and
+// the menu.
 #include <algorithm>
 
 #include "vgui/IPanel.h"
@@ -6,6 +7,7 @@
 #include "vgui_controls/BuildGroup.h"
 #include "vgui_controls/Controls.h"
 #include "vgui_controls/EditablePanel.h"
+#include "vgui_controls/Frame.h"
 #include "vgui_controls/Menu.h"
 
 namespace vgui
@@ -51,6 +53,15 @@ Panel* EditablePanel::GetDefaultFocusPanel()
     VPANEL panel = ivgui()->HandleToPanel(m_hDefaultFocus);
     return panel ? ipanel()->GetPanel(panel, GetControlsModuleName()) : nullptr;
 }
+
+Frame::Frame(Panel* parent, const char* name, bool showTaskbarIcon, bool popup)
+    : EditablePanel(parent, name), m_bShowTaskbarIcon(showTaskbarIcon)
+{
+    if (popup)
+        MakePopup(showTaskbarIcon, false);
+}
+
+Frame::~Frame() = default;
 
 Menu::Menu(Panel* parent, const char* name) : Panel(parent, name)
 {

@@ -15,7 +15,8 @@ public:
     // The same clock in milliseconds.
     virtual long GetTimeMillis() = 0;
     virtual void ShellExecute(const char* command, const char* file) = 0;
-    virtual void SetClipboardText(const char* text, int length) = 0;
+    // A wide text of length characters (a copy is kept).
+    virtual void SetClipboardText(const wchar_t* text, int length) = 0;
 
 protected:
     ~ISystem() = default;

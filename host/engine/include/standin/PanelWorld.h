@@ -371,11 +371,14 @@ public:
     double GetCurrentTime() override;
     long GetTimeMillis() override;
     void ShellExecute(const char* command, const char* file) override;
-    void SetClipboardText(const char* text, int length) override;
+    void SetClipboardText(const wchar_t* text, int length) override;
 
     // A fixed clock in milliseconds (negative: the engine clock).
     long fixedMillis = -1;
+    // The clipboard as it was given, and as UTF-8 for tests.
+    std::wstring clipboardWide;
     std::string clipboard;
+    int clipboardSets = 0;
 };
 
 // A client panel of another module ("OTHER"), for tests of code that must
