@@ -2,6 +2,8 @@
 // access, the hierarchy, geometry and docking methods, with their refusals.
 #include "PanelFixture.h"
 
+#include <cstdlib>
+
 #include "standin/PanelWorld.h"
 #include "standin/Tier0Control.h"
 #include "vgui_controls/Panel.h"
@@ -273,15 +275,20 @@ raises("Find needs a string", "string expected", root.Find, root, {})
     delete foreign;
 }
 
-TEST_F(PanelClassTest, FindAndTheListingsWalkAVeryDeepChainWithoutRecursion)
+TEST_F(PanelClassTest, FindWalksAVeryDeepChainWithoutRecursion)
 {
+    // A full collection after every call makes 300,000 calls too slow, and
+    // this is no collection matter.
+    if (getenv("FOYER_LUA_GC_STRESS"))
+        GTEST_SKIP() << "not under GC stress";
+    // Built upwards, so no re-parenting walks the chain; deeper than a
+    // recursive search could go on the native stack.
     Lua(R"LUA(
-top = vgui.Create("Panel", nil, "top")
-local p = top
-for i = 1, 20000 do p = vgui.Create("Panel", p, "n" .. i) end
-bottom = p
+bottom = vgui.Create("Panel", nil, "bottom")
+top = bottom
+for i = 1, 100000 do local up = vgui.Create("Panel", nil, "n" .. i) top:SetParent(up) top = up end
 )LUA");
-    EXPECT_EQ(Eval("top:Find('n20000') == bottom"), "true");
+    EXPECT_EQ(Eval("tostring(top:Find('bottom') == bottom)"), "true");
     EXPECT_EQ(Eval("select('#', top:Find('absent'))"), "0");
 }
 
