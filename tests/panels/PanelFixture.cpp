@@ -1,5 +1,7 @@
 #include "PanelFixture.h"
 
+#include "vgui_controls/Panel.h"
+
 void PanelTest::SetUp()
 {
     MenuTest::SetUp();
@@ -37,4 +39,13 @@ void PanelTest::PanelFrame(int count)
 void PanelTest::Lua(const std::string& code)
 {
     ASSERT_TRUE(host->RunLua(code)) << code << "\n" << ConsoleText();
+}
+
+// The sanitizer's type check would need the panel class's type information,
+// which stays inside the module.
+__attribute__((no_sanitize("vptr"))) void PanelTest::MarkEngineMade(const std::string& name)
+{
+    vgui::IClientPanel* client = host->engine.panels.Client(Node(name));
+    ASSERT_NE(client, nullptr) << name;
+    client->GetPanel()->CreatedByLua = false;
 }

@@ -19,6 +19,9 @@ protected:
     // Parents the named panel to the root of the panel tree, so it thinks,
     // paints and takes input.
     void Attach(const std::string& name);
+    // Makes the named script panel look like one the engine made (scripts
+    // did not create it).
+    void MarkEngineMade(const std::string& name);
     // One frame of the panel system.
     void PanelFrame(int count = 1);
     // Runs code; fails the test when it raised.

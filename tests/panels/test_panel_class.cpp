@@ -6,7 +6,6 @@
 
 #include "standin/PanelWorld.h"
 #include "standin/Tier0Control.h"
-#include "vgui_controls/Panel.h"
 
 namespace
 {
@@ -44,21 +43,6 @@ protected:
     {
         PanelTest::SetUp();
         Lua(kChecks);
-    }
-
-    // The module's panel behind a script panel's name.
-    vgui::Panel* ModulePanel(const std::string& name)
-    {
-        vgui::IClientPanel* client = host->engine.panels.Client(Node(name));
-        return client ? client->GetPanel() : nullptr;
-    }
-
-    // Makes a script panel look like one the engine made.
-    void MarkEngineMade(const std::string& name)
-    {
-        vgui::Panel* panel = ModulePanel(name);
-        ASSERT_NE(panel, nullptr);
-        panel->CreatedByLua = false;
     }
 };
 

@@ -6,7 +6,6 @@
 
 #include "standin/PanelWorld.h"
 #include "standin/Tier0Control.h"
-#include "vgui_controls/Panel.h"
 
 namespace
 {
@@ -37,11 +36,6 @@ protected:
         Lua(kChecks);
     }
 
-    vgui::Panel* ModulePanel(const std::string& name)
-    {
-        vgui::IClientPanel* client = host->engine.panels.Client(Node(name));
-        return client ? client->GetPanel() : nullptr;
-    }
 };
 
 TEST_F(VguiLibraryTest, CreateKnowsItsClassNamesInAnyCaseAndMakesNothingForOthers)
@@ -102,7 +96,7 @@ marked = vgui.Create("Panel", nil, "marked")
 gone = vgui.Create("Panel", nil, "gone") gone:Remove()
 )LUA");
     PanelFrame();
-    ModulePanel("engine")->CreatedByLua = false;
+    MarkEngineMade("engine");
     StandIn::ClearConsole();
     Lua(R"LUA(
 marked:Remove()
@@ -159,7 +153,7 @@ b = vgui.Create("Panel", nil, "b")
 loose = vgui.Create("Panel", nil, "loose")
 function names() local t = {} for i, p in ipairs(vgui.GetAll()) do t[i] = p:GetName() end return table.concat(t, ",") end
 )LUA");
-    ModulePanel("engine")->CreatedByLua = false;
+    MarkEngineMade("engine");
     Attach("a");
     Attach("b");
     auto* foreign = new StandIn::ForeignPanel(host->engine.vgui, "foreign");
