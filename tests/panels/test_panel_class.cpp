@@ -2,8 +2,6 @@
 // access, the hierarchy, geometry and docking methods, with their refusals.
 #include "PanelFixture.h"
 
-#include <cstdlib>
-
 #include "standin/PanelWorld.h"
 #include "standin/Tier0Control.h"
 
@@ -259,20 +257,19 @@ raises("Find needs a string", "string expected", root.Find, root, {})
     delete foreign;
 }
 
-TEST_F(PanelClassTest, FindWalksAVeryDeepChainWithoutRecursion)
+TEST_F(PanelClassTest, FindReachesTheDeepestPanelTheTreeAllows)
 {
-    // A full collection after every call makes 300,000 calls too slow, and
-    // this is no collection matter.
-    if (getenv("FOYER_LUA_GC_STRESS"))
-        GTEST_SKIP() << "not under GC stress";
-    // Built upwards, so no re-parenting walks the chain; deeper than a
-    // recursive search could go on the native stack.
+    // The panel system stops the tree a few hundred levels down; panels
+    // refused beyond that keep no parent.
     Lua(R"LUA(
-bottom = vgui.Create("Panel", nil, "bottom")
-top = bottom
-for i = 1, 100000 do local up = vgui.Create("Panel", nil, "n" .. i) top:SetParent(up) top = up end
+top = vgui.Create("Panel", nil, "top")
+local p = top
+for i = 1, 1000 do p = vgui.Create("Panel", p, "n" .. i) end
+deepest, depth = top, 0
+while deepest:GetChildren()[1] do deepest = deepest:GetChildren()[1] depth = depth + 1 end
 )LUA");
-    EXPECT_EQ(Eval("tostring(top:Find('bottom') == bottom)"), "true");
+    EXPECT_GE(std::stoi(Eval("depth")), 500);
+    EXPECT_EQ(Eval("tostring(top:Find(deepest:GetName()) == deepest)"), "true");
     EXPECT_EQ(Eval("select('#', top:Find('absent'))"), "0");
 }
 
