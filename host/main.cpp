@@ -12,6 +12,7 @@
 
 #include "harness/Host.h"
 #include "standin/SteamHTTP.h"
+#include "standin/SteamUtils.h"
 #include "standin/Tier0Control.h"
 
 namespace
@@ -75,6 +76,26 @@ int main(int argc, char** argv)
     // Scripts' HTTP requests really go out, through libcurl.
     StandIn::Steam::SetSteamHTTP(StandIn::Steam::RealSteamHTTP());
     Harness::Host host(gameDir);
+    // The game's achievements, as the engine's achievement manager and
+    // Steam's user stats know them.
+    struct SampleAchievement
+    {
+        const char* apiName;
+        int goal, count;
+        bool achieved;
+        const char* name;
+        const char* desc;
+    };
+    const SampleAchievement achievements[] = {
+        {"KVOD_FIRST_STEPS", 1, 1, true, "First Steps", "Start the game for the first time."},
+        {"KVOD_COLLECTOR", 50, 12, false, "Collector", "Subscribe to 50 Workshop items."},
+        {"KVOD_MARATHON", 100, 0, false, "Marathon", "Play for 100 hours."},
+    };
+    for (const SampleAchievement& a : achievements)
+    {
+        host.engine.achievementManager.Add(a.apiName, a.goal, a.count, a.achieved);
+        StandIn::Steam::ScriptedSteamUserStats().attributes[a.apiName] = {{"name", a.name}, {"desc", a.desc}};
+    }
 
     std::string error;
     if (!host.LoadModule(&error))

@@ -40,10 +40,16 @@ TEST_F(LanguageTest, AddedPhrasesAreFoundUnlessThePhraseTableKnowsTheToken)
         {"a second Add replaces the first", "menu_back", "Go back"},
         {"unknown tokens come back unchanged", "menu_nothing", "menu_nothing"},
         {"no # is added", "#menu_nothing", "#menu_nothing"},
-        {"an empty token", "", ""},
+        {"an empty token nobody added", "", ""},
       }
       for _, c in ipairs(cases) do check(c[1], language.GetPhrase(c[2]), c[3]) end
       check("a number argument", language.GetPhrase(5), "five")
+      -- An empty token is a token too; the phrases added before it stay.
+      language.Add("", "empty")
+      language.Add("menu_after", "After")
+      language.Add("", "empty again")
+      check("empty token", language.GetPhrase(""), "empty again")
+      check("kept", language.GetPhrase("menu_play") .. language.GetPhrase("menu_after"), "PlayAfter")
       check("one result", select('#', language.GetPhrase("menu_nothing")), 1)
       check("no results from Add", select('#', language.Add("menu_x", "x")), 0)
     )lua"),
@@ -51,7 +57,7 @@ TEST_F(LanguageTest, AddedPhrasesAreFoundUnlessThePhraseTableKnowsTheToken)
     // Every added phrase reaches the localisation table under the same source
     // name; lookups ask the phrase table first, with the token as given.
     const auto adds = Log("localize.AddString(");
-    ASSERT_EQ(adds.size(), 6u);
+    ASSERT_EQ(adds.size(), 9u);
     EXPECT_EQ(adds[0], "localize.AddString(menu_play,4,Kvod_Language_Add.txt)");
     EXPECT_EQ(adds[2], "localize.AddString(5,4,Kvod_Language_Add.txt)");
     const auto order = Log("phrases.Find(#menu_nothing");
