@@ -202,22 +202,24 @@ mover = vgui.Create("Panel", b, "mover")
     Lua(R"LUA(
 local function parent(p) local up = p:GetParent() return up and up:GetName() or "none" end
 marked:Remove()
+-- "same": the parent it had before.
 for _, c in ipairs{
     {"to a script panel", mover, a, "a"},
-    {"to an engine-made panel", mover, engine, "a"},
-    {"to a panel marked for deletion", mover, marked, "a"},
+    {"to an engine-made panel", mover, engine, "same"},
+    {"to a panel marked for deletion", mover, marked, "same"},
     {"to a dead handle: detached", mover, gone, "none"},
     {"back again", mover, b, "b"},
-    {"to itself", a, a, "none"},
-    {"to its child", a, c, "none"},
-    {"to a deeper descendant", a, d, "none"},
+    {"to itself", a, a, "same"},
+    {"to its child", a, c, "same"},
+    {"to a deeper descendant", a, d, "same"},
     {"a descendant to its ancestor's sibling", d, b, "b"},
+    {"an engine-made panel is not moved", engine, b, "same"},
+    {"a marked panel is not moved", marked, b, "same"},
   } do
+  local before = parent(c[2])
   c[2]:SetParent(c[3])
-  same(c[1], parent(c[2]), c[4])
+  same(c[1], parent(c[2]), c[4] == "same" and before or c[4])
 end
-engine:SetParent(b) same("an engine-made panel is not moved", parent(engine), "none")
-marked:SetParent(b) same("a marked panel is not moved", parent(marked), "none")
 same("HasParent: ancestor", d:HasParent(b), true)
 same("HasParent: not an ancestor", b:HasParent(d), false)
 same("HasParent: itself", b:HasParent(b), false)

@@ -150,10 +150,12 @@ engine = vgui.Create("Panel", a, "engine")
 under = vgui.Create("Panel", engine, "under")
 a2 = vgui.Create("Panel", a, "a2")
 b = vgui.Create("Panel", nil, "b")
-loose = vgui.Create("Panel", nil, "loose")
+gone = vgui.Create("Panel", nil, "gone") gone:Remove()
 function names() local t = {} for i, p in ipairs(vgui.GetAll()) do t[i] = p:GetName() end return table.concat(t, ",") end
 )LUA");
     MarkEngineMade("engine");
+    PanelFrame();
+    Lua("loose = vgui.Create('Panel', gone, 'loose')");
     Attach("a");
     Attach("b");
     auto* foreign = new StandIn::ForeignPanel(host->engine.vgui, "foreign");
