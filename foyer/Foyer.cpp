@@ -18,6 +18,7 @@
 #include "lua/LuaUser.h"
 #include "lua/Timer.h"
 #include "lualibs/HTTP.h"
+#include "lualibs/MaterialAccess.h"
 #include "materialsystem/imaterialsystem.h"
 #include "services/IProblemReporter.h"
 #include "services/ISharedServices.h"
@@ -191,6 +192,8 @@ void CFoyer::Shutdown()
     DestroyLoadingPanel();
     DestroyMenuPanels();
     g_pVGui->FlushPending();
+    // Held textures go back while the material system is still connected.
+    ReleaseErrorTexture();
     DisconnectTier3Libraries();
     DisconnectTier2Libraries();
     ConVar_Unregister();

@@ -765,11 +765,7 @@ void MatSystemSurface::DisableClipping(bool disable)
 
 void Surface::Record(const char* call, int x0, int y0, int x1, int y1)
 {
-    DrawRecord record{call, x0, y0, x1, y1, drawColour};
-    record.target = CurrentTarget();
-    record.alpha = alphaMultiplier;
-    record.clippingDisabled = m_MatSurface.clippingDisabled;
-    draws.push_back(record);
+    RecordDraw(call, x0, y0, x1, y1);
 }
 
 void Surface::ClearTemporaryCaches()
@@ -1285,8 +1281,10 @@ SchemeManager::SchemeManager()
     scheme.colours["Panel.BgColor"] = Color(0, 0, 0, 0);
     scheme.colours["DragDrop.DragFrame"] = Color(255, 255, 255, 192);
     scheme.colours["DragDrop.DropFrame"] = Color(150, 255, 150, 255);
+    // The surface knows these handles with their faces (Surface::Surface).
     scheme.fonts["Default"] = 1;
     scheme.fonts["DefaultVerySmall"] = 2;
+    scheme.fonts["Marlett"] = 3;
 }
 
 vgui::HScheme SchemeManager::LoadSchemeFromFileEx(vgui::VPANEL sizingPanel, const char* fileName, const char* tag)

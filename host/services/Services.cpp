@@ -65,8 +65,10 @@ SharedServices::SharedServices(Engine* engine)
     steamFriends = SteamFriends();
     steamUtils = SteamUtils();
     steamRemoteStorage = SteamRemoteStorage();
+    mediaServices = &media;
     if (engine)
     {
+        media.Attach(&engine->materials);
         fileSystem = &engine->fileSystem;
         baseDirectory = engine->fileSystem.GameDir();
     }

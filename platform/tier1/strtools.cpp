@@ -52,3 +52,50 @@ int V_WideToUTF8Counted(const wchar_t* in, char* out, int outBytes)
     out[n] = '\0';
     return n;
 }
+
+int V_UTF8ToUnicode(const char* in, wchar_t* out, int outBytes)
+{
+    if (!out || outBytes < int(sizeof(wchar_t)))
+        return 0;
+    const size_t room = size_t(outBytes) / sizeof(wchar_t) - 1;
+    size_t n = 0;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(in ? in : "");
+    while (*s && n < room)
+    {
+        unsigned c = *s;
+        unsigned code = 0xFFFD;
+        int extra = 0;
+        unsigned minimum = 0;
+        if (c < 0x80)
+            code = c;
+        else if ((c & 0xE0) == 0xC0)
+            extra = 1, code = c & 0x1F, minimum = 0x80;
+        else if ((c & 0xF0) == 0xE0)
+            extra = 2, code = c & 0x0F, minimum = 0x800;
+        else if ((c & 0xF8) == 0xF0)
+            extra = 3, code = c & 0x07, minimum = 0x10000;
+        bool good = c < 0x80 || extra > 0;
+        for (int k = 1; good && k <= extra; ++k)
+        {
+            if ((s[k] & 0xC0) != 0x80)
+                good = false;
+            else
+                code = (code << 6) | (s[k] & 0x3F);
+        }
+        if (good && extra && (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+            good = false;
+        if (good)
+        {
+            out[n++] = wchar_t(code);
+            s += 1 + extra;
+        }
+        else
+        {
+            // One replacement per byte that starts no valid sequence.
+            out[n++] = wchar_t(0xFFFD);
+            s += 1;
+        }
+    }
+    out[n] = L'\0';
+    return int(n);
+}

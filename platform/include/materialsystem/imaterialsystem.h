@@ -17,6 +17,12 @@ protected:
     ~IRenderContext() = default;
 };
 
+class IMaterial;
+class ITexture;
+
+// Texture groups of the material system.
+#define TEXTURE_GROUP_OTHER "Other textures"
+
 class IMaterialSystem
 {
 public:
@@ -24,6 +30,15 @@ public:
     virtual void UncacheAllMaterials(int flags) = 0;
     // The render context with one reference added for the caller.
     virtual IRenderContext* GetRenderContext() = 0;
+    // The material of that name (loaded on demand), or the error material
+    // when there is none; never null. No reference is added for the caller.
+    virtual IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true) = 0;
+    // The texture of that name, or the error texture when there is none;
+    // never null. No reference is added for the caller.
+    virtual ITexture* FindTexture(const char* name, const char* textureGroup, bool complain = true) = 0;
+    // Whether texture parameters always hold textures (otherwise a parameter
+    // meant for a texture may still hold another type of value).
+    virtual bool UsesTextureVarsDirectly() = 0;
 
 protected:
     ~IMaterialSystem() = default;

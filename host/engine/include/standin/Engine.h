@@ -25,6 +25,7 @@
 #include "materialsystem/imaterialsystem.h"
 #include "standin/Console.h"
 #include "standin/FileSystem.h"
+#include "standin/Materials.h"
 #include "standin/PanelWorld.h"
 #include "tier1/interface.h"
 #include "vgui/IInput.h"
@@ -50,14 +51,39 @@ public:
     int clears = 0;
 };
 
+// Materials and textures by name (compared without regard to case, either
+// slash), an error material and the error texture "error" for names it does
+// not know, and a render context that counts references.
 class MaterialSystem final : public IMaterialSystem
 {
 public:
+    MaterialSystem();
+
     void UncacheAllMaterials(int flags) override;
     IRenderContext* GetRenderContext() override;
+    IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain) override;
+    ITexture* FindTexture(const char* name, const char* textureGroup, bool complain) override;
+    bool UsesTextureVarsDirectly() override { return usesTextureVarsDirectly; }
+
+    // Adds (or replaces the shader of) a material.
+    Material& AddMaterial(const std::string& name, const std::string& shader = "UnlitGeneric");
+    // Adds (or resizes) a texture; its pixels start transparent black.
+    Texture& AddTexture(const std::string& name, int wide, int tall);
+    Material* KnownMaterial(const std::string& name);
+    Texture* KnownTexture(const std::string& name);
+    // A material of the media services' dynamic kind: made on first use with
+    // its own texture of the same name as "$basetexture".
+    Material& DynamicMaterial(const std::string& name);
 
     RenderContext context;
     int uncaches = 0;
+    bool usesTextureVarsDirectly = true;
+    Material errorMaterial{"__error", "Wireframe", true};
+    Texture errorTexture{"error", 16, 16, true};
+
+private:
+    std::map<std::string, std::unique_ptr<Texture>> m_Textures;    // by key
+    std::map<std::string, std::unique_ptr<Material>> m_Materials;  // by key
 };
 
 class MaterialHardwareConfig final : public IMaterialSystemHardwareConfig

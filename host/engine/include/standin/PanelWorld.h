@@ -185,21 +185,65 @@ struct DrawRecord
     vgui::VPANEL target = 0;      // current drawing target (0: none)
     float alpha = 1.0f;           // current alpha multiplier
     bool clippingDisabled = false;
+    int texture = -1;             // current texture id (-1: none)
+    Color textColour{};           // current text colour
+    vgui::HFont font = 0;         // current text font
+    // Float arguments: line ends, texture coordinates, circle radius and
+    // segments; vertices of polygons; text of DrawPrintText with its draw
+    // type (x0, y0 hold the text position then).
+    std::vector<float> values{};
+    std::vector<vgui::Vertex_t> vertices{};
+    std::wstring text{};
+    int drawType = 0;
 };
 
+class Surface;
+
+// "MatSystemSurface008": the same surface seen by the material system.
 class MatSystemSurface final : public IMatSystemSurface
 {
 public:
     void DisableClipping(bool disable) override;
+    void GetClippingRect(int& left, int& top, int& right, int& bottom, bool& disabled) override;
+    void DrawSetTextureMaterial(int id, IMaterial* material) override;
+    void DrawOutlinedCircle(int x, int y, int radius, int segments) override;
+
+    void Attach(Surface* surface) { m_pSurface = surface; }
+
     bool clippingDisabled = false;
     int clippingSwitches = 0;
+
+private:
+    Surface* m_pSurface = nullptr;
+};
+
+// A font of the surface with the arguments of its last glyph set.
+struct SurfaceFont
+{
+    std::string face;
+    int tall = 0;
+    int weight = 0;
+    int blur = 0;
+    int scanlines = 0;
+    int flags = 0;
+    bool extended = false;
+    int glyphSets = 0;    // SetFontGlyphSet calls on it
+};
+
+// A texture id of the surface: bound to a file, a material, or nothing.
+struct SurfaceTexture
+{
+    bool hasFile = false;
+    std::string file;
+    IMaterial* material = nullptr;
+    bool procedural = false;
 };
 
 // "VGUI_Surface030", headless: records instead of drawing.
 class Surface final : public vgui::ISurface
 {
 public:
-    Surface(VGui& vgui, MatSystemSurface& matSurface) : m_VGui(vgui), m_MatSurface(matSurface) {}
+    Surface(VGui& vgui, MatSystemSurface& matSurface);
 
     void ClearTemporaryCaches() override;
     void GetScreenSize(int& wide, int& tall) override;
@@ -219,6 +263,41 @@ public:
     void SolveTraverse(vgui::VPANEL panel, bool forceApplySchemeSettings) override;
     bool IsCursorVisible() override { return cursorVisible; }
     void PlaySound(const char* fileName) override;
+    Color DrawGetColor() override { return drawColour; }
+    void DrawSetTextColor(Color colour) override { textColour = colour; }
+    Color DrawGetTextColor() override { return textColour; }
+    void DrawOutlinedRect(int x0, int y0, int x1, int y1) override;
+    void DrawLine(float x0, float y0, float x1, float y1) override;
+    void DrawSetTextPos(int x, int y) override;
+    void DrawGetTextPos(int& x, int& y) override;
+    void GetPaintTranslation(int& x, int& y) override;
+    void GetClippingRect(int& left, int& top, int& right, int& bottom, bool& disabled) override;
+    int DrawGetTextureId(const char* fileName) override;
+    int CreateNewTextureID(bool procedural) override;
+    void DrawSetTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload) override;
+    bool DrawGetTextureFile(int id, char* out, int outSize) override;
+    void DrawSetTexture(int id) override;
+    void DrawGetTextureSize(int id, int& wide, int& tall) override;
+    void DrawTexturedRect(int x0, int y0, int x1, int y1) override;
+    void DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1) override;
+    void DrawTexturedPolygon(int count, vgui::Vertex_t* vertices, bool clipVertices) override;
+    vgui::HFont CreateFont() override;
+    bool SetFontGlyphSet(vgui::HFont font, const char* faceName, int tall, int weight, int blur, int scanlines,
+                         int flags, bool extended) override;
+    void ResetFontCaches() override;
+    const char* GetFontName(vgui::HFont font) override;
+    void DrawSetTextFont(vgui::HFont font) override { textFont = font; }
+    void DrawPrintText(const wchar_t* text, int length, vgui::FontDrawType_t drawType) override;
+    void GetTextSize(vgui::HFont font, const wchar_t* text, int& wide, int& tall) override;
+
+    // The material side binds materials and draws circles through these.
+    void BindMaterial(int id, IMaterial* material);
+    void RecordCircle(int x, int y, int radius, int segments);
+    // A font of the panel system that is not made through CreateFont (the
+    // scheme's fonts).
+    void AddFont(vgui::HFont font, const std::string& face, int tall);
+    const SurfaceFont* Font(vgui::HFont font) const;
+    const SurfaceTexture* Texture(int id) const;
 
     // Test-only: changes the screen size and posts "OnScreenSizeChanged"
     // {"oldwide", "oldtall"} to the root's children.
@@ -235,15 +314,31 @@ public:
     std::vector<DrawRecord> draws;
     std::vector<std::string> sounds;
     int cacheClears = 0;
+    Color textColour{255, 255, 255, 255};
+    int textX = 0;
+    int textY = 0;
+    vgui::HFont textFont = 0;
+    int currentTexture = -1;
+    int fontCacheResets = 0;
+    // Faces that SetFontGlyphSet refuses (tests).
+    std::set<std::string> refusedFaces;
+    // Sizes of texture files (tests); files not listed are 32 by 32.
+    std::map<std::string, std::pair<int, int>> textureFileSizes;
     // A test may refuse children (ShouldPaintChildPanel).
     std::function<bool(vgui::VPANEL)> childPaintFilter;
 
 private:
     void Record(const char* call, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0);
 
+    DrawRecord& RecordDraw(const char* call, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0);
+
     VGui& m_VGui;
     MatSystemSurface& m_MatSurface;
     std::vector<vgui::VPANEL> m_Targets;
+    std::map<vgui::HFont, SurfaceFont> m_Fonts;
+    vgui::HFont m_NextFont = 1;
+    std::map<int, SurfaceTexture> m_Textures;
+    int m_NextTexture = 1;
 };
 
 // "VGUI_Input005".

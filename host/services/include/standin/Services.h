@@ -13,6 +13,7 @@
 #include "services/IMenuHost.h"
 #include "services/IProblemReporter.h"
 #include "services/ISharedServices.h"
+#include "standin/MediaServices.h"
 
 namespace StandIn
 {
@@ -83,8 +84,8 @@ public:
     const char* GetBranch() override;
 
     // What each accessor answers (null makes it missing). The defaults are
-    // the recording problem reporter below, the engine's file system and
-    // game folder, and the Steam interfaces of libsteam_api.so (SteamUser(),
+    // the recording problem reporter and media services below, the engine's
+    // file system and game folder, and the Steam interfaces of libsteam_api.so (SteamUser(),
     // SteamHTTP(), SteamUGC(), SteamFriends(), SteamUtils(),
     // SteamRemoteStorage(): the scripted ones unless the host chose).
     ILuaStateService* luaStateService = nullptr;
@@ -105,5 +106,6 @@ public:
     std::string branch = "dev";
 
     ProblemReporter reporter;  // the default problem reporter
+    MediaServices media;       // the default media services, over the engine's materials
 };
 } // namespace StandIn
