@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <map>
+#include <netdb.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
 #include <mutex>
 #include <pthread.h>
 #include <random>
@@ -71,6 +75,27 @@ CallLogState& Log()
 {
     static CallLogState* log = new CallLogState;
     return *log;
+}
+
+struct HostNames
+{
+    std::mutex mutex;
+    std::map<std::string, uint32_t> table;  // lower-case names
+    bool system = false;
+};
+
+HostNames& Names()
+{
+    static HostNames* names = new HostNames;
+    return *names;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
 }
 } // namespace
 
@@ -139,8 +164,58 @@ int RandomInt(int minValue, int maxValue)
     return dist(RandomEngine());
 }
 
+bool Plat_ResolveHostName(const char* name, uint32_t* ipHostOrder)
+{
+    if (!name || !ipHostOrder)
+        return false;
+    StandIn::LogCallf("tier0.ResolveHostName(%s)", name);
+    bool system = false;
+    {
+        std::lock_guard<std::mutex> lock(Names().mutex);
+        auto it = Names().table.find(Lower(name));
+        if (it != Names().table.end())
+        {
+            *ipHostOrder = it->second;
+            return true;
+        }
+        system = Names().system;
+    }
+    if (!system || !*name)
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found)
+        return false;
+    bool resolved = false;
+    for (addrinfo* entry = found; entry; entry = entry->ai_next)
+        if (entry->ai_family == AF_INET && entry->ai_addr)
+        {
+            *ipHostOrder = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
+            resolved = true;
+            break;
+        }
+    freeaddrinfo(found);
+    return resolved;
+}
+
 namespace StandIn
 {
+void SetHostNameTable(const std::vector<std::pair<std::string, uint32_t>>& entries)
+{
+    std::lock_guard<std::mutex> lock(Names().mutex);
+    Names().table.clear();
+    for (const auto& entry : entries)
+        Names().table[Lower(entry.first)] = entry.second;
+}
+
+void UseSystemHostNameResolver(bool system)
+{
+    std::lock_guard<std::mutex> lock(Names().mutex);
+    Names().system = system;
+}
+
 void SetClockOverride(double seconds)
 {
     g_ClockOverride.store(seconds, std::memory_order_release);

@@ -9,6 +9,7 @@
 
 #include "steam/isteamfriends.h"
 #include "steam/isteamhttp.h"
+#include "steam/isteammatchmaking.h"
 #include "steam/isteamremotestorage.h"
 #include "steam/isteamugc.h"
 #include "steam/isteamuser.h"

@@ -25,3 +25,7 @@ TIER0_API uint64_t ThreadGetCurrentId();
 // True on the thread that first loaded the runtime.
 TIER0_API bool ThreadInMainThread();
 TIER0_API void ThreadSleep(unsigned milliseconds);
+
+// The IPv4 address (host byte order) of a host name, through the engine's
+// name service (blocking); false when the name has none.
+TIER0_API bool Plat_ResolveHostName(const char* name, uint32_t* ipHostOrder);

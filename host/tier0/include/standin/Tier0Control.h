@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Color.h"
@@ -58,6 +59,13 @@ TIER0_API void ClearClockOverride();
 // Tick counter: Plat_CycleCount answers the override while one is set.
 TIER0_API void SetCycleCountOverride(uint64_t ticks);
 TIER0_API void ClearCycleCountOverride();
+
+// Host names: Plat_ResolveHostName answers from this table (names compare
+// ignoring case; empty at start), or through the system's resolver once that
+// is switched on (foyer-host). Every lookup is logged as
+// "tier0.ResolveHostName(<name>)".
+TIER0_API void SetHostNameTable(const std::vector<std::pair<std::string, uint32_t>>& entries);
+TIER0_API void UseSystemHostNameResolver(bool system);
 
 // Ordered log of calls that stand-ins were asked, shared by every library
 // that links the runtime (the engine, GameUI.so, Steam). Thread safe.
