@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     Harness::Host::SetCommandLine(engineSwitches);
     // Scripts' HTTP requests really go out, through libcurl.
     StandIn::Steam::SetSteamHTTP(StandIn::Steam::RealSteamHTTP());
+    // Server addresses given by name are looked up as the engine does.
+    StandIn::UseSystemHostNameResolver(true);
     Harness::Host host(gameDir);
     // The game's achievements, as the engine's achievement manager and
     // Steam's user stats know them.

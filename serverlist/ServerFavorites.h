@@ -2,6 +2,7 @@
 // on Steam's favourites list, asked again at most every 10 seconds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 

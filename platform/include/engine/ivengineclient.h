@@ -15,6 +15,8 @@ class INetChannelInfo
 public:
     // "a.b.c.d:port", or "loopback".
     virtual const char* GetAddress() const = 0;
+    // The channel to a server running in this process.
+    virtual bool IsLoopback() const = 0;
 
 protected:
     ~INetChannelInfo() = default;

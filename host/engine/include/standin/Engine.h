@@ -165,7 +165,9 @@ class NetChannel final : public INetChannelInfo
 {
 public:
     const char* GetAddress() const override { return address.c_str(); }
+    bool IsLoopback() const override { return loopback; }
     std::string address = "127.0.0.1:27015";
+    bool loopback = false;
 };
 
 class EngineClient final : public IEngineClient
