@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scale="${FUZZ_SCALE:-1}"
 seed="${FUZZ_SEED:-1}"
-targets=(fuzz_lzma_block fuzz_fastlz fuzz_json fuzz_keyvalues fuzz_file_path fuzz_url_rules fuzz_console_line fuzz_legacy_item)
-declare -A runs=([fuzz_lzma_block]=1500 [fuzz_fastlz]=60000 [fuzz_json]=60000 [fuzz_keyvalues]=60000 [fuzz_file_path]=200000 [fuzz_url_rules]=200000 [fuzz_console_line]=100000 [fuzz_legacy_item]=1500)
+targets=(fuzz_lzma_block fuzz_fastlz fuzz_json fuzz_keyvalues fuzz_file_path fuzz_url_rules fuzz_console_line fuzz_legacy_item fuzz_server_data)
+declare -A runs=([fuzz_lzma_block]=1500 [fuzz_fastlz]=60000 [fuzz_json]=60000 [fuzz_keyvalues]=60000 [fuzz_file_path]=200000 [fuzz_url_rules]=200000 [fuzz_console_line]=100000 [fuzz_legacy_item]=1500 [fuzz_server_data]=200000)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 flags+=" -fsanitize-ignorelist=$PWD/fuzz/sanitizer-ignore.txt"
 

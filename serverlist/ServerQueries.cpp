@@ -29,25 +29,38 @@ void CopyFilterText(char (&field)[256], const std::string& text)
 }
 } // namespace
 
+namespace
+{
+template <size_t N>
+void PushText(ILuaRuntime* lua, const EntryText<N>& text)
+{
+    // A length of 0 would read up to a terminator the text does not have.
+    if (text.Empty())
+        lua->PushString("");
+    else
+        lua->PushString(text.Data(), text.Size());
+}
+} // namespace
+
 void PushServerEntry(ILuaRuntime* lua, const ServerEntry& entry)
 {
     lua->PushNumber(entry.ping);
-    lua->PushString(entry.name.data(), entry.name.size());
-    lua->PushString(entry.description.data(), entry.description.size());
-    lua->PushString(entry.map.data(), entry.map.size());
+    PushText(lua, entry.name);
+    PushText(lua, entry.description);
+    PushText(lua, entry.map);
     lua->PushNumber(entry.players);
     lua->PushNumber(entry.maxPlayers);
     lua->PushNumber(entry.bots);
     lua->PushBoolean(entry.password);
     lua->PushNumber(double(entry.lastPlayed));
-    lua->PushString(entry.address.data(), entry.address.size());
-    lua->PushString(entry.gamemode.data(), entry.gamemode.size());
-    lua->PushString(entry.workshopId.data(), entry.workshopId.size());
+    PushText(lua, entry.address);
+    PushText(lua, entry.gamemode);
+    PushText(lua, entry.workshopId);
     lua->PushBoolean(entry.anonymous);
     lua->PushNumber(entry.version);
-    lua->PushString(entry.versionTag.data(), entry.versionTag.size());
-    lua->PushString(entry.location.data(), entry.location.size());
-    lua->PushString(entry.category.data(), entry.category.size());
+    PushText(lua, entry.versionTag);
+    PushText(lua, entry.location);
+    PushText(lua, entry.category);
 }
 
 // ---- list queries ----------------------------------------------------------------
@@ -139,15 +152,15 @@ void CServerQuery::OnServerResponded(HServerListRequest request, int server)
     // Servers without an id of their own (LAN servers on one host) are told
     // apart by their ports only.
     const bool hasId = IsValidServerSteamId(id);
-    if ((hasId && m_SeenIds.count({ip, id})) || m_SeenPorts.count({ip, port}))
+    if ((hasId && m_Seen.HasId(ip, id)) || m_Seen.HasPort(ip, port))
         return;
     if (hasId)
-        m_SeenIds.insert({ip, id});
-    m_SeenPorts.insert({ip, port});
+        m_Seen.AddId(ip, id);
+    m_Seen.AddPort(ip, port);
 
     // Everything the script gets is copied out of Steam's record first.
-    const ServerEntry entry = MakeServerEntry(*details);
-    if (!CallCallback(entry))
+    MakeServerEntry(*details, m_Entry);
+    if (!CallCallback(m_Entry))
         return;
 
     // Cancelling may end the refresh at once, which can free this object:

@@ -5,15 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "foyer/LuaGeneration.h"
 #include "lua/LuaObject.h"
+#include "serverlist/SeenServers.h"
+#include "serverlist/ServerEntry.h"
 #include "steam/isteammatchmaking.h"
-
-struct ServerEntry;
 
 // Marks the objects that carry script callbacks.
 class CLuaCallback
@@ -50,8 +48,9 @@ private:
     bool CallCallback(const ServerEntry& entry);
 
     LuaGenerationStamp m_Generation;
-    std::set<std::pair<uint32_t, uint64_t>> m_SeenIds;
-    std::set<std::pair<uint32_t, uint16_t>> m_SeenPorts;
+    SeenServers m_Seen;
+    // The server being reported, copied out of Steam's record.
+    ServerEntry m_Entry;
     std::vector<HServerListRequest> m_Requests;
     CLuaObject m_Table;
     ISteamMatchMakingServers* m_pServers;

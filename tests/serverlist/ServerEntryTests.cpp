@@ -41,6 +41,14 @@ TEST(ServerTags, ValuesRunToTheNextSeparatorAndMissingKeysAreEmpty)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ServerTagValue(c.tags, c.key), c.want) << c.tags << " / " << c.key;
+    // The one-pass scan agrees with the search of each key.
+    for (const Case& c : cases)
+    {
+        const ServerTags tags = ScanServerTags(c.tags);
+        for (auto [key, value] : {std::pair{"gm:", tags.gamemode}, {"gmws:", tags.workshopId}, {"ver:", tags.versionTag},
+                                  {"loc:", tags.location}, {"gmc:", tags.category}})
+            EXPECT_EQ(value, ServerTagValue(c.tags, key)) << c.tags << " / " << key;
+    }
 }
 
 TEST(ServerDescriptions, OnlyThreeToThirtyTwoCleanBytesAreShown)
@@ -106,21 +114,21 @@ TEST(ServerEntries, CraftedRecordsGiveTheValuesScriptsSee)
     server.m_nServerVersion = 1234;
     server.m_steamID = CSteamID(SteamId(1, 3, 9));
     const ServerEntry entry = MakeServerEntry(server);
-    EXPECT_EQ(entry.name, "10.0.1.2:27015");
-    EXPECT_EQ(entry.address, "10.0.1.2:27015");
-    EXPECT_EQ(entry.description, "sandbox");
-    EXPECT_EQ(entry.map, "gm_construct");
+    EXPECT_EQ(entry.name.View(), "10.0.1.2:27015");
+    EXPECT_EQ(entry.address.View(), "10.0.1.2:27015");
+    EXPECT_EQ(entry.description.View(), "sandbox");
+    EXPECT_EQ(entry.map.View(), "gm_construct");
     EXPECT_EQ(entry.players, 128);
     EXPECT_EQ(entry.maxPlayers, 2);
     EXPECT_EQ(entry.bots, 0);
     EXPECT_EQ(entry.ping, 77);
     EXPECT_TRUE(entry.password);
     EXPECT_EQ(entry.lastPlayed, 4000000000u);
-    EXPECT_EQ(entry.gamemode, "sandbox");
-    EXPECT_EQ(entry.workshopId, "123");
-    EXPECT_EQ(entry.location, "abcde");
-    EXPECT_EQ(entry.versionTag, "7");
-    EXPECT_EQ(entry.category, "rp");
+    EXPECT_EQ(entry.gamemode.View(), "sandbox");
+    EXPECT_EQ(entry.workshopId.View(), "123");
+    EXPECT_EQ(entry.location.View(), "abcde");
+    EXPECT_EQ(entry.versionTag.View(), "7");
+    EXPECT_EQ(entry.category.View(), "rp");
     EXPECT_EQ(entry.version, 1234);
     EXPECT_FALSE(entry.anonymous);
 
@@ -134,13 +142,13 @@ TEST(ServerEntries, CraftedRecordsGiveTheValuesScriptsSee)
     full.m_nBotPlayers = 129;
     full.m_steamID = CSteamID(SteamId(1, 4, 9));
     const ServerEntry bounded = MakeServerEntry(full);
-    EXPECT_EQ(bounded.name, std::string(64, 'n'));
-    EXPECT_EQ(bounded.map, std::string(32, 'm'));
-    EXPECT_EQ(bounded.description, "");  // 64 bytes: not plain, and no "gm:" tag
+    EXPECT_EQ(bounded.name.View(), std::string(64, 'n'));
+    EXPECT_EQ(bounded.map.View(), std::string(32, 'm'));
+    EXPECT_EQ(bounded.description.View(), "");  // 64 bytes: not plain, and no "gm:" tag
     EXPECT_EQ(bounded.maxPlayers, 128);
     EXPECT_EQ(bounded.bots, 128);
     EXPECT_TRUE(bounded.anonymous);
-    EXPECT_EQ(bounded.address, "192.168.0.1:1");
+    EXPECT_EQ(bounded.address.View(), "192.168.0.1:1");
 }
 
 TEST(ServerEntries, RelaysAreKnownByTheirTag)
