@@ -10,7 +10,7 @@
 #include "MenuFixture.h"
 #include "luahost/StandInLuaRuntime.h"
 #include "standin/SteamMatchmaking.h"
-#include "standin/SteamWorkshop.h"
+#include "standin/SteamUtils.h"
 #include "standin/Tier0Control.h"
 
 // rec(name): a function that appends "name(args)" to events (strings quoted,
