@@ -64,7 +64,7 @@ private:
         }
         void Insert(const K& key)
         {
-            if ((m_nCount + 1) * 2 > m_Slots.size())
+            if ((m_nCount + 1) * 4 > m_Slots.size() * 3)
                 Grow();
             if (Place(key))
                 ++m_nCount;
