@@ -1,6 +1,7 @@
 // The steamworks script library: player names, the Workshop overlay pages,
 // subscriptions, votes, favourites, the played and completed markers, the
-// addon mount switches, and item downloads (DownloadUGCManager.cpp). A
+// addon mount switches, item downloads (DownloadUGCManager.cpp), queries,
+// file downloads (SteamworksQueries.cpp) and publishing (SteamworksPublish.cpp). A
 // function whose Steam interface the host does not have reports "Calling
 // steamworks functions too early." and does nothing else.
 #include <string>
@@ -17,6 +18,7 @@
 #include "tier2/tier2.h"
 #include "workshop/DownloadUGCManager.h"
 #include "workshop/SteamUGCFavoritesCache.h"
+#include "workshop/Steamworks.h"
 
 LUA_LIBRARY(steamworks);
 
@@ -275,8 +277,7 @@ int SteamworksApplyAddons(ILuaRuntime*)
 }
 } // namespace
 
-// In the library's order; Publish, FileInfo, VoteInfo, FileUserInfo,
-// Download and GetList join at their places.
+// In the library's order.
 LUA_FUNCTION(steamworks, GetPlayerName, SteamworksGetPlayerName);
 LUA_FUNCTION(steamworks, RequestPlayerInfo, SteamworksRequestPlayerInfo);
 LUA_FUNCTION(steamworks, ViewFile, SteamworksViewFile);
@@ -284,11 +285,17 @@ LUA_FUNCTION(steamworks, OpenWorkshop, SteamworksOpenWorkshop);
 LUA_FUNCTION(steamworks, Unsubscribe, SteamworksUnsubscribe);
 LUA_FUNCTION(steamworks, Subscribe, SteamworksSubscribe);
 LUA_FUNCTION(steamworks, Vote, SteamworksVote);
+LUA_FUNCTION(steamworks, Publish, SteamworksPublish);
+LUA_FUNCTION(steamworks, FileInfo, SteamworksFileInfo);
+LUA_FUNCTION(steamworks, VoteInfo, SteamworksVoteInfo);
+LUA_FUNCTION(steamworks, FileUserInfo, SteamworksFileUserInfo);
 LUA_FUNCTION(steamworks, SetFavorite, SteamworksSetFavorite);
 LUA_FUNCTION(steamworks, DownloadUGC, SteamworksDownloadUGC);
+LUA_FUNCTION(steamworks, Download, SteamworksDownload);
 LUA_FUNCTION(steamworks, SetFilePlayed, SteamworksSetFilePlayed);
 LUA_FUNCTION(steamworks, SetFileCompleted, SteamworksSetFileCompleted);
 LUA_FUNCTION(steamworks, IsSubscribed, SteamworksIsSubscribed);
 LUA_FUNCTION(steamworks, ShouldMountAddon, SteamworksShouldMountAddon);
 LUA_FUNCTION(steamworks, SetShouldMountAddon, SteamworksSetShouldMountAddon);
 LUA_FUNCTION(steamworks, ApplyAddons, SteamworksApplyAddons);
+LUA_FUNCTION(steamworks, GetList, SteamworksGetList);

@@ -52,8 +52,9 @@ TEST_F(SteamworksTest, EachFunctionReachesItsInterface)
     EXPECT_EQ(host->Eval("(function() local names = {} for k, v in pairs(steamworks) do "
                          "if type(v) == 'function' then names[#names + 1] = k end end table.sort(names) "
                          "return table.concat(names, ' ') end)()"),
-              "ApplyAddons DownloadUGC GetPlayerName IsSubscribed OpenWorkshop RequestPlayerInfo SetFavorite "
-              "SetFileCompleted SetFilePlayed SetShouldMountAddon ShouldMountAddon Subscribe Unsubscribe ViewFile Vote");
+              "ApplyAddons Download DownloadUGC FileInfo FileUserInfo GetList GetPlayerName IsSubscribed OpenWorkshop "
+              "Publish RequestPlayerInfo SetFavorite SetFileCompleted SetFilePlayed SetShouldMountAddon "
+              "ShouldMountAddon Subscribe Unsubscribe ViewFile Vote VoteInfo");
 
     friends.names[76561198000000001ull] = "Player One";
     host->engine.fileSystem.Addons().subscribed.insert(5);
