@@ -191,6 +191,57 @@ void GamemodeManager::Refresh()
     LogCall("gamemodes.Refresh()");
 }
 
+std::vector<GamemodeRecord> GamemodeManager::GetList()
+{
+    LogCall("gamemodes.GetList()");
+    return gamemodes;
+}
+
+const GamemodeRecord* GamemodeManager::GetActive()
+{
+    LogCall("gamemodes.GetActive()");
+    for (const GamemodeRecord& record : gamemodes)
+        if (!m_Active.empty() && record.name == m_Active)
+            return &record;
+    return nullptr;
+}
+
+std::vector<::AddonRecord> AddonManager::GetAddons()
+{
+    LogCall("addons.GetAddons()");
+    return addons;
+}
+
+std::vector<UserContentRecord> AddonManager::GetUserContent()
+{
+    LogCall("addons.GetUserContent()");
+    return userContent;
+}
+
+std::vector<GameDepotRecord> GameDepotManager::GetList()
+{
+    LogCall("depots.GetList()");
+    return depots;
+}
+
+void GameDepotManager::SetMounted(uint32_t depot, bool mount)
+{
+    LogCall("depots.SetMounted(" + std::to_string(depot) + "," + (mount ? "1" : "0") + ")");
+    for (GameDepotRecord& record : depots)
+        if (record.depot == depot)
+            record.mount = mount;
+}
+
+void GameDepotManager::Save()
+{
+    LogCall("depots.Save()");
+}
+
+void GameDepotManager::Apply()
+{
+    LogCall("depots.Apply()");
+}
+
 void GamemodeManager::SetActive(std::string name)
 {
     m_Active = name;

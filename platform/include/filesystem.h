@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #define FILESYSTEM_INTERFACE_VERSION "VFileSystem022"
 
@@ -64,6 +65,16 @@ struct AddonRecord
     std::string failure;
 };
 
+// One item of the user's own content.
+struct UserContentRecord
+{
+    std::string title;
+    std::string tags;
+    uint64_t workshopId = 0;
+    int64_t timeAdded = 0;
+    int type = 0;  // 2 dupe, 3 save, 4 demo
+};
+
 // Installed Workshop addons and their archives.
 class IAddonManager
 {
@@ -96,25 +107,60 @@ public:
     // The addon that holds the file at that path, or null.
     virtual const AddonRecord* FindAddonForPath(const char* path) = 0;
 
+    // Every installed or pending addon (::AddonRecord), in the manager's order.
+    virtual std::vector<::AddonRecord> GetAddons() = 0;
+    // The user's own content (dupes, saves, demos).
+    virtual std::vector<UserContentRecord> GetUserContent() = 0;
+
 protected:
     ~IAddonManager() = default;
 };
 
 // Installed gamemodes and the active one.
+struct GamemodeRecord
+{
+    std::string title;
+    std::string name;
+    std::string maps;      // the map name patterns, as one text
+    bool menu = false;     // shown in the menu
+    uint64_t workshopId = 0;
+};
+
 class IGamemodeManager
 {
 public:
     virtual void SetActive(std::string name) = 0;
     // Finds the installed gamemodes again.
     virtual void Refresh() = 0;
+    virtual std::vector<GamemodeRecord> GetList() = 0;
+    // The active gamemode, or null when there is none; valid until the list changes.
+    virtual const GamemodeRecord* GetActive() = 0;
 
 protected:
     ~IGamemodeManager() = default;
 };
 
+// One mountable game.
+struct GameDepotRecord
+{
+    uint32_t depot = 0;
+    bool mount = false;      // the user's switch
+    bool owned = false;
+    bool installed = false;
+    std::string folder;
+    std::string title;
+};
+
 // Mountable games.
 class IGameDepotManager
 {
+public:
+    virtual std::vector<GameDepotRecord> GetList() = 0;
+    virtual void SetMounted(uint32_t depot, bool mount) = 0;
+    // Stores the switches, and mounts or unmounts the games they name.
+    virtual void Save() = 0;
+    virtual void Apply() = 0;
+
 protected:
     ~IGameDepotManager() = default;
 };

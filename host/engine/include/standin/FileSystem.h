@@ -51,6 +51,11 @@ public:
     std::map<uint64_t, std::string> itemPaths;
     std::set<uint64_t> subscribed;
     std::map<uint64_t, bool> mount;
+    // What GetAddons and GetUserContent list.
+    std::vector<::AddonRecord> addons;
+    std::vector<UserContentRecord> userContent;
+    std::vector<::AddonRecord> GetAddons() override;
+    std::vector<UserContentRecord> GetUserContent() override;
 
 private:
     IAddonDownloadNotification* m_pNotification = nullptr;
@@ -64,6 +69,11 @@ public:
     void Refresh() override;
     const std::string& Active() const { return m_Active; }
     int refreshes = 0;
+    // What GetList lists; GetActive answers the record whose name is the
+    // active one (null when none is).
+    std::vector<GamemodeRecord> gamemodes;
+    std::vector<GamemodeRecord> GetList() override;
+    const GamemodeRecord* GetActive() override;
 
 private:
     std::string m_Active;
@@ -71,6 +81,12 @@ private:
 
 class GameDepotManager final : public IGameDepotManager
 {
+public:
+    std::vector<GameDepotRecord> depots;
+    std::vector<GameDepotRecord> GetList() override;
+    void SetMounted(uint32_t depot, bool mount) override;
+    void Save() override;
+    void Apply() override;
 };
 
 // The phrase table: tokens with their wide texts, set by tests.
@@ -119,6 +135,7 @@ public:
     void SetLanguageLookup(ILanguageLookup* lookup) { m_pLanguage = lookup; }
     AddonManager& Addons() { return m_Addons; }
     GamemodeManager& Gamemodes() { return m_Gamemodes; }
+    GameDepotManager& Depots() { return m_Depots; }
     PhraseTable& Phrases() { return m_Phrases; }
 
     // Files opened with Open and not yet closed.
