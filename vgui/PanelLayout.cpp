@@ -9,6 +9,7 @@
 #include "tier1/convar.h"
 #include "vgui/IPanel.h"
 #include "vgui/IVGui.h"
+#include "vgui/Docking.h"
 #include "vgui/PanelScript.h"
 #include "vgui_controls/Controls.h"
 
@@ -29,6 +30,11 @@ std::vector<vgui::HPanel> ChildHandles(vgui::VPANEL panel)
     for (int i = 0, count = vgui::ipanel()->GetChildCount(panel); i < count; ++i)
         handles.push_back(vgui::ivgui()->PanelToHandle(vgui::ipanel()->GetChild(panel, i)));
     return handles;
+}
+
+Docking::Edges Edges(const int* values)
+{
+    return {values[0], values[1], values[2], values[3]};
 }
 
 vgui::Panel* ResolveChild(vgui::HPanel handle, vgui::VPANEL parent)
@@ -149,59 +155,40 @@ void Panel::InvalidateDock()
 
 void Panel::DockLayout()
 {
-    // Sums of many children's sizes and margins are kept in 64 bits and
-    // clamped when they become a position or size.
-    auto clamp = [](int64_t value) { return int(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
     int wide, tall;
     GetSize(wide, tall);
-    int64_t left = DockPadding[0];
-    int64_t top = DockPadding[1];
-    int64_t right = int64_t(wide) - DockPadding[2];
-    int64_t bottom = int64_t(tall) - DockPadding[3];
+    Docking::FreeRect free = Docking::Start(wide, tall, Edges(DockPadding));
+    // Handles first: a child's size notice runs scripts that may change the
+    // tree; each child is found again before it is placed.
     std::vector<HPanel> children = ChildHandles(m_VPanel);
-    // Edges first, then every filling child gets what is left.
+    // Edges first, in child order, then every filling child gets what is left.
     for (HPanel handle : children)
     {
         Panel* child = ResolveChild(handle, m_VPanel);
-        if (!child || !child->IsVisible() || child->IsMarkedForDeletion())
+        if (!child || !child->IsVisible() || child->IsMarkedForDeletion() || !Docking::IsEdge(child->DockType))
             continue;
-        const int64_t mL = child->DockMargin[0], mT = child->DockMargin[1];
-        const int64_t mR = child->DockMargin[2], mB = child->DockMargin[3];
-        switch (child->DockType)
-        {
-        case LEFT:
-            child->SetPos(clamp(left + mL), clamp(top + mT));
-            child->SetTall(clamp(bottom - top - mT - mB));
-            left += int64_t(child->GetWide()) + mL + mR;
-            break;
-        case RIGHT:
-            child->SetPos(clamp(right - child->GetWide() - mR), clamp(top + mT));
-            child->SetTall(clamp(bottom - top - mT - mB));
-            right -= int64_t(child->GetWide()) + mL + mR;
-            break;
-        case TOP:
-            child->SetPos(clamp(left + mL), clamp(top + mT));
-            child->SetWide(clamp(right - left - mL - mR));
-            top += int64_t(child->GetTall()) + mT + mB;
-            break;
-        case BOTTOM:
-            child->SetPos(clamp(left + mL), clamp(bottom - child->GetTall() - mB));
-            child->SetWide(clamp(right - left - mL - mR));
-            bottom -= int64_t(child->GetTall()) + mT + mB;
-            break;
-        default:
-            break;
-        }
+        const uint8_t type = child->DockType;
+        const Docking::Edges margin = Edges(child->DockMargin);
+        Docking::Placement place = Docking::PlaceEdge(free, type, margin, child->GetWide(), child->GetTall());
+        child->SetPos(place.x, place.y);
+        if (place.setsTall)
+            child->SetTall(place.tall);
+        if (place.setsWide)
+            child->SetWide(place.wide);
+        // The child's notices may have removed it; its room is still taken.
+        if (Panel* placed = ResolveChild(handle, m_VPanel))
+            Docking::Consume(free, type, margin, placed->GetWide(), placed->GetTall());
+        else
+            Docking::Consume(free, type, margin, place.wide, place.tall);
     }
     for (HPanel handle : children)
     {
         Panel* child = ResolveChild(handle, m_VPanel);
         if (!child || !child->IsVisible() || child->IsMarkedForDeletion() || child->DockType != FILL)
             continue;
-        const int64_t mL = child->DockMargin[0], mT = child->DockMargin[1];
-        const int64_t mR = child->DockMargin[2], mB = child->DockMargin[3];
-        child->SetPos(clamp(left + mL), clamp(top + mT));
-        child->SetSize(clamp(right - left - mL - mR), clamp(bottom - top - mT - mB));
+        Docking::Placement place = Docking::PlaceFill(free, Edges(child->DockMargin));
+        child->SetPos(place.x, place.y);
+        child->SetSize(place.wide, place.tall);
     }
 }
 

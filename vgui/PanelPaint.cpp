@@ -1,6 +1,7 @@
 // The paint traversal with its alpha multiplier and script paint functions,
 // the draw-on-top list and painting a panel once at a position.
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "foyer/PanelGates.h"
@@ -24,6 +25,18 @@ bool PaintingDrawOnTop = false;
 bool ManualPaintActive = false;
 
 constexpr float kByteToUnit = 0.003921569f;
+
+// The multiplier times the library's alpha, truncated toward zero; products
+// beyond the int range (a script's SetAlpha of a huge number) saturate.
+int ScaledAlpha(float multiplier, int engineAlpha)
+{
+    const float product = multiplier * float(engineAlpha);
+    if (!(product > -2147483648.0f))
+        return product != product ? 0 : INT_MIN;
+    if (product >= 2147483648.0f)
+        return INT_MAX;
+    return int(product);
+}
 
 // Switches 2D clipping off around a script paint call when the panel asks.
 struct ClippingScope
@@ -69,7 +82,7 @@ void Panel::SetAlpha(int alpha)
 
 int Panel::GetAlpha()
 {
-    return int(AlphaMultiplier * float(m_EngineAlpha));
+    return ScaledAlpha(AlphaMultiplier, m_EngineAlpha);
 }
 
 void Panel::SetDrawOnTop(bool state)
@@ -103,7 +116,7 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
     GetClipRect(x0, y0, x1, y1);
     if (x1 <= x0 || y1 <= y0)
         return;
-    int alpha = std::clamp(int(AlphaMultiplier * float(m_EngineAlpha)), 0, 255);
+    int alpha = std::clamp(ScaledAlpha(AlphaMultiplier, m_EngineAlpha), 0, 255);
     surface()->DrawSetAlphaMultiplier(float(alpha) * kByteToUnit * parentAlpha);
     // Scripts below may delete this panel's children or re-parent them: the
     // panel itself lives through its own traversal (deletion is deferred).
@@ -171,20 +184,17 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
 void Panel::PaintDrawOnTopList()
 {
     PaintingDrawOnTop = true;
-    // A copy: a script paint may change the list.
-    std::vector<HPanel> handles;
-    for (Panel* panel : DrawOnTopPanels)
-        handles.push_back(ivgui()->PanelToHandle(panel->GetVPanel()));
-    for (HPanel handle : handles)
+    // By index, the size read again each step: a script paint may add panels
+    // (painted in this pass) or take them out (a destructor removes its own).
+    for (size_t i = 0; i < DrawOnTopPanels.size(); ++i)
     {
-        VPANEL vpanel = ivgui()->HandleToPanel(handle);
-        Panel* panel = vpanel ? ipanel()->GetPanel(vpanel, GetControlsModuleName()) : nullptr;
-        if (!panel || !panel->IsVisible())
+        Panel* panel = DrawOnTopPanels[i];
+        if (!panel->IsVisible())
             continue;
         IRenderContext* context = g_pMaterialSystem ? g_pMaterialSystem->GetRenderContext() : nullptr;
         if (context)
             context->ClearBuffers(false, true, true);
-        surface()->PaintPanelTree(vpanel, false);
+        surface()->PaintPanelTree(panel->GetVPanel(), false);
         if (context)
             context->Release();
     }

@@ -499,8 +499,12 @@ void PanelQueries::SetSize(vgui::VPANEL panel, int wide, int tall)
     PanelNode* node = m_VGui.Node(panel);
     if (!node)
         return;
-    wide = std::max(wide, node->minWide);
-    tall = std::max(tall, node->minTall);
+    // A minimum size raises a smaller size to it; without one (0) sizes are
+    // stored as given, negative ones too, so docking converges.
+    if (node->minWide > 0)
+        wide = std::max(wide, node->minWide);
+    if (node->minTall > 0)
+        tall = std::max(tall, node->minTall);
     if (node->wide == wide && node->tall == tall)
         return;
     node->wide = wide;

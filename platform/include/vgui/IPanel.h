@@ -5,7 +5,8 @@
 // - SetParent refuses the node itself and its descendants (no cycles); it
 //   calls the new parent's client OnChildAdded before returning.
 // - SetSize calls the node's client OnSizeChanged before returning, when the
-//   size changed.
+//   size changed. A minimum size above 0 raises smaller sizes to it; without
+//   one, sizes are stored as given (negative ones too: they clip to nothing).
 // - Children are kept in z order (stable: a new child goes after its equals).
 // - Clip rectangles are computed when asked: the node's screen rectangle cut
 //   by its ancestors' clip rectangles (a popup by the screen only), unless an
