@@ -19,3 +19,6 @@ class Panel;
 vgui::Panel* GetMenuBasePanel();
 // The overlay popup panel, or null.
 vgui::Panel* GetOverlayPopupPanel();
+
+// Seconds between the last two overlay paints, 0..0.1 (the script's FrameTime).
+extern float g_MenuFrameTime;

@@ -64,6 +64,11 @@ void CallGlobalWithPanel(const char* name, vgui::Panel* panel)
     lua->Call(1, 0);
 }
 
+// The messages that activate and deactivate a panel (the loading panel
+// passes them on to the panel it adopted).
+void MsgActivate(vgui::Panel* panel, const KeyValues*) { panel->OnActivate(); }
+void MsgDeactivate(vgui::Panel* panel, const KeyValues*) { panel->OnDeactivate(); }
+
 // Script members the module mirrors.
 void SetScriptBool(vgui::Panel* panel, const char* key, bool value)
 {
@@ -71,6 +76,9 @@ void SetScriptBool(vgui::Panel* panel, const char* key, bool value)
         panel->LuaTable->SetMemberBool(key, value);
 }
 } // namespace
+
+PANEL_MESSAGE_ENTRY(Panel, "activate", MsgActivate);
+PANEL_MESSAGE_ENTRY(Panel, "deactivate", MsgDeactivate);
 
 bool PanelEventGuard(vgui::Panel* panel, bool removal)
 {

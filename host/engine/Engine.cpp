@@ -457,6 +457,7 @@ StringTable& StringTableContainer::AddTable(const std::string& name)
 Engine::Engine(const std::string& gameDir) : fileSystem(gameDir)
 {
     g_pCurrentEngine = this;
+    SetEngineFactory(&Engine::QuietFactory);
     vgui.Attach(&surface, &panelInput, &system);
     // The host's own tier globals answer this engine.
     g_pCVar = cvar = &console;
@@ -480,6 +481,7 @@ Engine::~Engine()
     if (g_pCurrentEngine == this)
     {
         g_pCurrentEngine = nullptr;
+        SetEngineFactory(nullptr);
         DisconnectTier3Libraries();
         DisconnectTier2Libraries();
         DisconnectTier1Libraries();
@@ -566,6 +568,15 @@ void* Engine::Lookup(const char* name) const
         if (strcasecmp(e.name, name) == 0)
             return e.object;
     return nullptr;
+}
+
+void* Engine::QuietFactory(const char* name, int* returnCode)
+{
+    Engine* engine = g_pCurrentEngine;
+    void* object = engine && name && !engine->IsAbsent(name) ? engine->Lookup(name) : nullptr;
+    if (returnCode)
+        *returnCode = object ? IFACE_OK : IFACE_FAILED;
+    return object;
 }
 
 void* Engine::Factory(const char* name, int* returnCode)

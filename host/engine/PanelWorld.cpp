@@ -360,7 +360,10 @@ void VGui::RunFrame()
     for (vgui::HPanel handle : SnapshotTree(m_pRoot))
         if (PanelNode* node = Resolve(handle); node && node->client)
             node->client->Think();
-    // 5. input edges
+    // 5. paint the tree through the surface
+    if (m_pSurface)
+        m_pSurface->PaintFrame();
+    // 6. input edges
     if (m_pInput)
         m_pInput->ResetEdges();
 }
@@ -791,6 +794,13 @@ vgui::VPANEL Surface::GetEmbeddedPanel()
 
 void Surface::MovePanelToTop(vgui::VPANEL panel)
 {
+    // In front of its siblings of the same z position.
+    if (PanelNode* node = m_VGui.Node(panel); node && node->parent)
+    {
+        auto& siblings = node->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+        InsertByZ(siblings, node);
+    }
     LogCallf("surface.MovePanelToTop(%lu)", static_cast<unsigned long>(panel));
 }
 
@@ -895,12 +905,23 @@ void Surface::SetScreenSize(int wide, int tall)
 
 void Surface::PaintFrame()
 {
-    for (vgui::HPanel handle : [&] {
-             std::vector<vgui::HPanel> children;
-             for (PanelNode* child : m_VGui.Root()->children)
-                 children.push_back(child->handle);
-             return children;
-         }())
+    // The panels at the top of the tree in order: the root's children, with
+    // each of the engine's own roots (a node without a client) standing for
+    // the panels under it.
+    std::vector<vgui::HPanel> top;
+    std::vector<PanelNode*> pending(m_VGui.Root()->children.begin(), m_VGui.Root()->children.end());
+    for (size_t i = 0; i < pending.size(); ++i)
+    {
+        PanelNode* node = pending[i];
+        if (node->client)
+        {
+            top.push_back(node->handle);
+            continue;
+        }
+        if (node->visible)
+            pending.insert(pending.begin() + long(i) + 1, node->children.begin(), node->children.end());
+    }
+    for (vgui::HPanel handle : top)
     {
         PanelNode* node = m_VGui.Node(m_VGui.HandleToPanel(handle));
         if (!node || !node->client || !node->visible)
@@ -1093,8 +1114,15 @@ vgui::VPANEL InputInternal::FindUnder(vgui::VPANEL panel, int x, int y, int dept
     {
         vgui::VPANEL child = m_VGui.HandleToPanel(handle);
         PanelNode* node = m_VGui.Node(child);
-        if (!node || !node->client || !node->visible || !node->mouseInput)
+        if (!node || !node->visible || !node->mouseInput)
             continue;
+        // The engine's own roots are never hit themselves: only what is under them.
+        if (!node->client)
+        {
+            if (vgui::VPANEL deeper = FindUnder(child, x, y, depth + 1))
+                return deeper;
+            continue;
+        }
         if (!node->client->IsWithin(x, y))
             continue;
         // The hit test may have removed or moved the child.

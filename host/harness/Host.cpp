@@ -129,8 +129,9 @@ void Host::Frame()
     SteamAPI_RunCallbacks();
     engine.fileSystem.CompleteAsyncReads();
     engine.console.Execute();
-    m_pFoyer->Think();
-    // The engine's panel frame: messages, deletions, schemes, think.
+    // The engine's panel frame: messages, deletions, schemes, think (the
+    // overlay panel's think runs the module's frame), paint (the overlay's
+    // paint measures the menu's frame time).
     engine.vgui.RunFrame();
 }
 

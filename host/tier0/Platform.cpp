@@ -216,6 +216,21 @@ void UseSystemHostNameResolver(bool system)
     Names().system = system;
 }
 
+namespace
+{
+std::atomic<EngineFactoryFn> g_EngineFactory{nullptr};
+}
+
+void SetEngineFactory(EngineFactoryFn factory)
+{
+    g_EngineFactory.store(factory, std::memory_order_release);
+}
+
+EngineFactoryFn EngineFactory()
+{
+    return g_EngineFactory.load(std::memory_order_acquire);
+}
+
 void SetClockOverride(double seconds)
 {
     g_ClockOverride.store(seconds, std::memory_order_release);

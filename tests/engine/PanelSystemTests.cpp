@@ -217,6 +217,7 @@ TEST_F(PanelSystem, AFrameRunsItsStepsInTheirFixedOrder)
                            "doomed: deleted",                            // deletions
                            "a: scheme", "b: scheme",                     // schemes in tree order
                            "a: think", "b: think",                       // think, hidden panels too
+                           "a: paint",                                   // paint from the top of the tree
                        }));
     journal.clear();
     engine.system.fixedMillis = 1499;
@@ -296,6 +297,10 @@ TEST_F(PanelSystem, TheEngineRootsArePanelsOfTheTree)
     engine.vgui.RunFrame();
     EXPECT_EQ(journal.front(), "menu: OnScreenSizeChanged") << "panels under the engine's roots are told";
     EXPECT_NE(std::find(journal.begin(), journal.end(), "menu: think"), journal.end());
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "menu: paint"), journal.end()) << "painted in its place";
+    // Input reaches the panels under an engine root; the root itself is never hit.
+    EXPECT_EQ(engine.inputInternal.PanelAt(10, 10), menu->GetVPanel());
+    EXPECT_EQ(engine.inputInternal.PanelAt(500, 500), 0u);
     int wide, tall;
     engine.panels.GetSize(gameUI, wide, tall);
     EXPECT_EQ(wide, 1600);

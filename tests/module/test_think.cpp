@@ -15,6 +15,9 @@ std::vector<std::string> FrameEvents()
     std::vector<std::string> events;
     for (const std::string& entry : StandIn::CallLog())
     {
+        // The overlay's paint hooks come after the frame's think.
+        if (entry == "lua.hook.Call(DrawOverlay)" || entry == "lua.hook.Call(CaptureVideo)")
+            continue;
         if (entry.rfind("lua.hook.Call(", 0) == 0 || entry.rfind("menuhost.", 0) == 0 ||
             entry.rfind("material.", 0) == 0 || entry == "addons.UncacheTest()" ||
             entry == "surface.ClearTemporaryCaches()")
@@ -134,15 +137,28 @@ TEST_F(MenuTest, BrokenHooksNeverStopTheFrameLoop)
     }
 }
 
-TEST_F(MenuTest, WithoutAStateTheFrameGoesOnAtTheMenuHost)
+TEST_F(MenuTest, OnlyTheOverlayPanelDrivesTheModulesFrame)
 {
+    // Before StartLua there is no overlay panel: the engine's frames run no
+    // frame of the module.
     MakeHost();
     ASSERT_TRUE(host->Init());
     host->engine.fileSystem.SetContentChangeCount(2);
     ClearLog();
-    host->Frame();
-    EXPECT_EQ(host->menuHost.frames, 1);
-    EXPECT_EQ(FrameEvents(), (std::vector<std::string>{"menuhost.RunFrame()"}));
+    host->Frames(2);
+    EXPECT_EQ(host->menuHost.frames, 0);
+    EXPECT_TRUE(FrameEvents().empty());
+    // From StartLua on, each frame's think of the overlay runs it once.
+    host->StartLua();
+    ClearLog();
+    host->Frames(2);
+    EXPECT_EQ(host->menuHost.frames, 2);
+    EXPECT_EQ(Log("lua.hook.Call(GameContentChanged)").size(), 1u);
+    // After Shutdown the panels are gone and nothing drives it again.
+    host->Shutdown();
+    host->menuHost.frames = 0;
+    host->Frames(2);
+    EXPECT_EQ(host->menuHost.frames, 0);
 }
 
 TEST_F(MenuTest, LeavingAGameUncachesAsTheVariableSays)

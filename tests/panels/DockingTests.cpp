@@ -80,6 +80,9 @@ TEST(Docking, ChildrenGetTheirExactRectangles)
          "0,0,80x50 70,0,30x50 80,0,-15x50"},
         {"no padding and a zero-sized parent", 0, 0, {}, {Dock(Top, 5, 5), Dock(Fill, 1, 1)},
          "0,0,0x5 0,5,0x-5"},
+        {"sums past the int range are kept: the filling child's place saturates", 100, 100, {},
+         {Dock(Left, INT_MAX, 1), Dock(Left, INT_MAX, 1), Dock(Fill, 1, 1)},
+         "0,0,2147483647x100 2147483647,0,2147483647x100 2147483647,0,-2147483648x100"},
         {"huge margins saturate instead of wrapping", 100, 100, {},
          {Dock(Left, 10, 10, {INT_MAX, INT_MIN, INT_MAX, 0})}, "2147483647,-2147483648,10x2147483647"},
     };

@@ -79,7 +79,7 @@ TEST_F(PanelTest, TheScriptsCannotMakeAParentCycle)
 {
     Lua("a = vgui.Create('Panel', nil, 'a') b = vgui.Create('Panel', a, 'b') c = vgui.Create('Panel', b, 'c') "
         "a:SetParent(c) a:SetParent(a)");
-    EXPECT_EQ(Eval("select('#', a:GetParent())"), "0");
+    EXPECT_EQ(Eval("a:GetParent():GetName()"), "MenuBasePanel");
     EXPECT_EQ(Eval("tostring(c:GetParent() == b)"), "true");
     // The panel system refuses it from any side.
     EXPECT_FALSE(host->engine.panels.SetParent(Node("a"), Node("c")));

@@ -7,7 +7,9 @@
 //   3. apply pending schemes, in tree order;
 //   4. think over the whole tree of the embedded panel, parents before
 //      children, hidden panels included;
-//   5. reset the input edges ("pressed/released this frame").
+//   5. paint the panels at the top of the tree through the surface, in
+//      order, each from alpha 1 (the engine's paint of the frame);
+//   6. reset the input edges ("pressed/released this frame").
 // Every walk over panels takes a snapshot of handles and resolves each one
 // again before use, so panels created, moved or removed by a step are safe.
 #pragma once

@@ -76,22 +76,30 @@ struct PanelMessageRegistration
 };
 
 // Inside a class body: names the class and its base for the class machinery.
+// Each map first makes its base class's map (a qualified call), so the chain
+// up to vgui::Panel is linked even when no panel of the base class was made.
 #define DECLARE_PANEL_CLASS(className, baseClassName)                                                            \
 public:                                                                                                          \
     const char* GetClassName() override { return #className; }                                                   \
     vgui::PanelMessageMap* GetMessageMap() override                                                              \
     {                                                                                                            \
-        static vgui::PanelMessageMap* s_Map = vgui::PanelMapOf(vgui::PanelMapKind::Message, #className, #baseClassName); \
+        static vgui::PanelMessageMap* s_Map =                                                                    \
+            (baseClassName::GetMessageMap(),                                                                     \
+             vgui::PanelMapOf(vgui::PanelMapKind::Message, #className, #baseClassName));                         \
         return s_Map;                                                                                            \
     }                                                                                                            \
     vgui::PanelMessageMap* GetKeyBindingMap() override                                                           \
     {                                                                                                            \
-        static vgui::PanelMessageMap* s_Map = vgui::PanelMapOf(vgui::PanelMapKind::KeyBinding, #className, #baseClassName); \
+        static vgui::PanelMessageMap* s_Map =                                                                    \
+            (baseClassName::GetKeyBindingMap(),                                                                  \
+             vgui::PanelMapOf(vgui::PanelMapKind::KeyBinding, #className, #baseClassName));                      \
         return s_Map;                                                                                            \
     }                                                                                                            \
     vgui::PanelMessageMap* GetAnimationMap() override                                                            \
     {                                                                                                            \
-        static vgui::PanelMessageMap* s_Map = vgui::PanelMapOf(vgui::PanelMapKind::Animation, #className, #baseClassName); \
+        static vgui::PanelMessageMap* s_Map =                                                                    \
+            (baseClassName::GetAnimationMap(),                                                                   \
+             vgui::PanelMapOf(vgui::PanelMapKind::Animation, #className, #baseClassName));                       \
         return s_Map;                                                                                            \
     }                                                                                                            \
                                                                                                                  \

@@ -333,6 +333,8 @@ public:
     // The engine interface factory (answers null when there is no engine).
     static void* Factory(const char* name, int* returnCode);
     CreateInterfaceFn GetFactory() const { return &Engine::Factory; }
+    // The same interfaces for the other stand-in libraries, not recorded.
+    static void* QuietFactory(const char* name, int* returnCode);
 
     // A version string the factory answers null for (and logs as absent).
     void SetAbsent(const std::string& versionName, bool absent = true);

@@ -302,7 +302,9 @@ public:
     // Test-only: changes the screen size and posts "OnScreenSizeChanged"
     // {"oldwide", "oldtall"} to the root's children.
     void SetScreenSize(int wide, int tall);
-    // Test-only: paints the root's children in order with alpha 1.
+    // The frame's paint: the panels at the top of the tree (the root's
+    // children, the panels under the engine's own roots in their place), in
+    // order, each from alpha 1.
     void PaintFrame();
     vgui::VPANEL CurrentTarget() const { return m_Targets.empty() ? 0 : m_Targets.back(); }
 

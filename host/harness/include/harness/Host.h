@@ -46,7 +46,8 @@ public:
     void StartLua();
     // One frame: the engine clock moves by the frame time, Steam delivers
     // what is queued, the console buffer runs its queued commands (up to a
-    // "wait"), then Think.
+    // "wait"), then the panel system's frame, in which the overlay panel's
+    // think runs the module's Think and its paint measures the frame time.
     void Frame();
     void Frames(int count);
     void Shutdown();

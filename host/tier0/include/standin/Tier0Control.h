@@ -67,6 +67,13 @@ TIER0_API void ClearCycleCountOverride();
 TIER0_API void SetHostNameTable(const std::vector<std::pair<std::string, uint32_t>>& entries);
 TIER0_API void UseSystemHostNameResolver(bool system);
 
+// The stand-in engine's interfaces for the other stand-in libraries (GameUI.so
+// shows the main menu under the engine's game-UI root with them); unlike the
+// factory handed to the module it records nothing. Null while no engine exists.
+typedef void* (*EngineFactoryFn)(const char* name, int* returnCode);
+TIER0_API void SetEngineFactory(EngineFactoryFn factory);
+TIER0_API EngineFactoryFn EngineFactory();
+
 // Ordered log of calls that stand-ins were asked, shared by every library
 // that links the runtime (the engine, GameUI.so, Steam). Thread safe.
 TIER0_API void LogCall(const std::string& entry);
