@@ -13,6 +13,7 @@
 #include "vgui/IPanel.h"
 #include "vgui/ISurface.h"
 #include "vgui/IVGui.h"
+#include "vgui/PanelAlpha.h"
 #include "vgui/PanelScript.h"
 #include "vgui_controls/Controls.h"
 
@@ -24,19 +25,7 @@ std::vector<vgui::Panel*> DrawOnTopPanels;
 bool PaintingDrawOnTop = false;
 bool ManualPaintActive = false;
 
-constexpr float kByteToUnit = 0.003921569f;
-
-// The multiplier times the library's alpha, truncated toward zero; products
-// beyond the int range (a script's SetAlpha of a huge number) saturate.
-int ScaledAlpha(float multiplier, int engineAlpha)
-{
-    const float product = multiplier * float(engineAlpha);
-    if (!(product > -2147483648.0f))
-        return product != product ? 0 : INT_MIN;
-    if (product >= 2147483648.0f)
-        return INT_MAX;
-    return int(product);
-}
+using PanelAlpha::kByteToUnit;
 
 // Switches 2D clipping off around a script paint call when the panel asks.
 struct ClippingScope
@@ -77,12 +66,12 @@ namespace vgui
 {
 void Panel::SetAlpha(int alpha)
 {
-    AlphaMultiplier = float(alpha) * kByteToUnit;
+    AlphaMultiplier = PanelAlpha::MultiplierOf(alpha);
 }
 
 int Panel::GetAlpha()
 {
-    return ScaledAlpha(AlphaMultiplier, m_EngineAlpha);
+    return PanelAlpha::AlphaOf(AlphaMultiplier, m_EngineAlpha);
 }
 
 void Panel::SetDrawOnTop(bool state)
@@ -116,7 +105,7 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
     GetClipRect(x0, y0, x1, y1);
     if (x1 <= x0 || y1 <= y0)
         return;
-    int alpha = std::clamp(ScaledAlpha(AlphaMultiplier, m_EngineAlpha), 0, 255);
+    int alpha = std::clamp(PanelAlpha::AlphaOf(AlphaMultiplier, m_EngineAlpha), 0, 255);
     surface()->DrawSetAlphaMultiplier(float(alpha) * kByteToUnit * parentAlpha);
     // Scripts below may delete this panel's children or re-parent them: the
     // panel itself lives through its own traversal (deletion is deferred).

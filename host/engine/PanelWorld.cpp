@@ -768,6 +768,8 @@ void MatSystemSurface::DisableClipping(bool disable)
 {
     clippingDisabled = disable;
     ++clippingSwitches;
+    if (m_pSurface)
+        m_pSurface->RecordDraw("DisableClipping").values = {disable ? 1.0f : 0.0f};
 }
 
 void Surface::Record(const char* call, int x0, int y0, int x1, int y1)
@@ -840,24 +842,17 @@ bool Surface::ShouldPaintChildPanel(vgui::VPANEL child)
 
 void Surface::Invalidate(vgui::VPANEL panel)
 {
-    DrawRecord record{"Invalidate", 0, 0, 0, 0, drawColour};
-    record.target = panel;
-    record.alpha = alphaMultiplier;
-    record.clippingDisabled = m_MatSurface.clippingDisabled;
-    draws.push_back(record);
+    RecordDraw("Invalidate").target = panel;
 }
 
 void Surface::FinishPanelPaint(vgui::VPANEL panel)
 {
-    DrawRecord record{"FinishPanelPaint", 0, 0, 0, 0, drawColour};
-    record.target = panel;
-    record.alpha = alphaMultiplier;
-    record.clippingDisabled = m_MatSurface.clippingDisabled;
-    draws.push_back(record);
+    RecordDraw("FinishPanelPaint").target = panel;
 }
 
 void Surface::PaintPanelTree(vgui::VPANEL panel, bool)
 {
+    RecordDraw("PaintPanelTree").target = panel;
     alphaMultiplier = 1.0f;
     PanelNode* node = m_VGui.Node(panel);
     if (node && node->client)
@@ -866,6 +861,7 @@ void Surface::PaintPanelTree(vgui::VPANEL panel, bool)
 
 void Surface::SolveTraverse(vgui::VPANEL panel, bool)
 {
+    RecordDraw("SolveTraverse").target = panel;
     for (vgui::HPanel handle : m_VGui.SnapshotTree(m_VGui.Node(panel)))
         if (PanelNode* node = m_VGui.Node(m_VGui.HandleToPanel(handle)); node && node->client)
             node->client->PerformApplySchemeSettings();

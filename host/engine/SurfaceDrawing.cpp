@@ -24,6 +24,11 @@ Surface::Surface(VGui& vgui, MatSystemSurface& matSurface) : m_VGui(vgui), m_Mat
 
 DrawRecord& Surface::RecordDraw(const char* call, int x0, int y0, int x1, int y1)
 {
+    if (!recording)
+    {
+        m_Scratch = DrawRecord{call, x0, y0, x1, y1, drawColour};
+        return m_Scratch;
+    }
     DrawRecord record{call, x0, y0, x1, y1, drawColour};
     record.target = CurrentTarget();
     record.alpha = alphaMultiplier;

@@ -1,5 +1,5 @@
-// Docking arithmetic: exact rectangles for parent sizes, paddings, margins
-// and child orders.
+// Docking arithmetic (exact rectangles for parent sizes, paddings, margins and
+// child orders) and the alpha arithmetic of panels.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vgui/Docking.h"
+#include "vgui/PanelAlpha.h"
 
 namespace
 {
@@ -106,4 +107,13 @@ TEST(Docking, LayingOutTheResultAgainChangesNothing)
         children[i].tall = first[i].tall;
     }
     EXPECT_EQ(Text(Layout(300, 200, {4, 3, 2, 1}, children)), Text(first));
+}
+
+TEST(PanelAlpha, EveryScriptAlphaComesBackAndHugeOnesSaturate)
+{
+    for (int alpha = 0; alpha <= 255; ++alpha)
+        EXPECT_EQ(PanelAlpha::AlphaOf(PanelAlpha::MultiplierOf(alpha), 255), alpha) << alpha;
+    EXPECT_EQ(PanelAlpha::AlphaOf(PanelAlpha::MultiplierOf(INT_MAX), 255), INT_MAX);
+    EXPECT_EQ(PanelAlpha::AlphaOf(PanelAlpha::MultiplierOf(INT_MIN), 255), INT_MIN);
+    EXPECT_EQ(PanelAlpha::AlphaOf(0.5f, 255), 127);
 }

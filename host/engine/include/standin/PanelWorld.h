@@ -176,7 +176,11 @@ private:
     VGui& m_VGui;
 };
 
-// One call on the surface with the state it was made in.
+// One call on the surface with the state it was made in. Besides the drawing
+// calls, the steps of the paint traversal are recorded: "PushMakeCurrent" and
+// "PopMakeCurrent" (target), "Invalidate", "FinishPanelPaint", "PaintPanelTree"
+// and "SolveTraverse" (target: the panel asked about), "DisableClipping"
+// (values: 1 off, 0 on again).
 struct DrawRecord
 {
     std::string call;   // "DrawFilledRect"
@@ -328,11 +332,17 @@ public:
     std::map<std::string, std::pair<int, int>> textureFileSizes;
     // A test may refuse children (ShouldPaintChildPanel).
     std::function<bool(vgui::VPANEL)> childPaintFilter;
+    // Off, nothing is kept in draws (benchmarks of the paint traversal).
+    bool recording = true;
+
+    // A record of the call with the current state (a scratch one, not kept,
+    // while recording is off).
+    DrawRecord& RecordDraw(const char* call, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0);
 
 private:
     void Record(const char* call, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0);
 
-    DrawRecord& RecordDraw(const char* call, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0);
+    DrawRecord m_Scratch;
 
     VGui& m_VGui;
     MatSystemSurface& m_MatSurface;
