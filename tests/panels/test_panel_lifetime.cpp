@@ -143,7 +143,7 @@ TEST_F(PanelTest, RemovalEventsRunParentFirstWhileTheParentIsStillReachable)
         "a:Remove()");
     PanelFrame();
     // Children go while their parent is torn down, and can still reach it.
-    EXPECT_EQ(Eval("dump()"), "a,true,- | b,true,a | c,true,b");
+    EXPECT_EQ(Eval("dump()"), "a,true,MenuBasePanel | b,true,a | c,true,b");
     EXPECT_EQ(Eval("tostring(b:IsValid()) .. tostring(c:IsValid())"), "falsefalse");
 }
 

@@ -15,7 +15,8 @@
 #include "standin/Tier0Control.h"
 
 // record(name, ...): appends "name(args)" to events, strings quoted with %q,
-// numbers with %.17g; hook.Call records everything but "Think".
+// numbers with %.17g; hook.Call records everything but the hooks of every
+// frame ("Think", and the overlay's "DrawOverlay" and "CaptureVideo").
 inline const char* kRecorder = R"lua(
 events = {}
 local function show(v)
@@ -28,8 +29,9 @@ function record(name, ...)
   for i = 1, select('#', ...) do parts[i] = show((select(i, ...))) end
   events[#events + 1] = name .. "(" .. table.concat(parts, ",") .. ")"
 end
+local everyFrame = { Think = true, DrawOverlay = true, CaptureVideo = true }
 hook.Call = function(name, ...)
-  if name ~= "Think" then record(name, ...) end
+  if not everyFrame[name] then record(name, ...) end
 end
 -- fetch(id): DownloadUGC whose callback records "cb(<path>)" or "cb()".
 function fetch(id)
