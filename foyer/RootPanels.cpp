@@ -11,6 +11,7 @@
 #include "foyer/LuaMenuCallback.h"
 #include "lua/ILuaObject.h"
 #include "lua/ILuaStateService.h"
+#include "lualibs/Surface.h"
 #include "materialsystem/imaterialsystem.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
@@ -29,10 +30,6 @@ float g_MenuFrameTime = 0.0f;
 // The engine clock at the previous overlay paint, kept in double: a float
 // clock steps in milliseconds once the game has run for a day.
 double g_LastOverlayPaintTime = 0.0;
-
-// The script font registry re-creates its fonts for a new screen size; until
-// the surface library brings its registry there is nothing to re-create.
-__attribute__((weak)) void ReapplyLuaFonts() {}
 
 namespace
 {

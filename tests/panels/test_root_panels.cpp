@@ -79,9 +79,15 @@ TEST_F(RootPanelTest, TheThreePanelsSitWhereTheGameUIAndTheScreenWantThem)
     Lua("p = vgui.Create('Panel', nil, 'scripted')");
     EXPECT_EQ(panels.GetParent(Node("scripted")), menu);
 
-    // A new screen size reaches all three.
+    // A new screen size reaches all three, and the menu base panel has the
+    // script fonts made again, once.
+    Lua("surface.CreateFont('RootTestFont', { font = 'Verdana', size = 20 })");
+    ClearLog();
     host->engine.surface.SetScreenSize(1600, 900);
     host->Frame();
+    std::vector<std::string> glyphSets = Log("surface.SetFontGlyphSet(");
+    ASSERT_EQ(glyphSets.size(), 1u);
+    EXPECT_NE(glyphSets[0].find("Verdana"), std::string::npos);
     for (vgui::VPANEL panel : {menu, overlay, loading})
         EXPECT_EQ(Size(panel), "1600x900") << host->engine.panels.GetName(panel);
 }
