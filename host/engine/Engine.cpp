@@ -461,6 +461,7 @@ Engine::Engine(const std::string& gameDir) : fileSystem(gameDir)
     vgui.Attach(&surface, &panelInput, &system);
     // The host's own tier globals answer this engine.
     g_pCVar = cvar = &console;
+    console.RegisterConCommand(&fpsMax);
     g_pFullFileSystem = &fileSystem;
     g_pMaterialSystem = &materials;
     g_pMaterialSystemHardwareConfig = &hardwareConfig;

@@ -3,6 +3,7 @@
 #include "foyer/Globals.h"
 
 ISharedServices* g_pSharedServices = nullptr;
+IMenuHost* g_pMenuHost = nullptr;
 ILuaRuntime* g_pMenuLua = nullptr;
 uint32_t g_LuaGeneration = 0;
 LuaRuntimeLookupFn g_LuaRuntimeLookup = nullptr;

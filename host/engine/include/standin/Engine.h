@@ -24,6 +24,7 @@
 #include "inputsystem/iinputsystem.h"
 #include "materialsystem/imaterialsystem.h"
 #include "standin/Console.h"
+#include "tier1/convar.h"
 #include "standin/FileSystem.h"
 #include "standin/Materials.h"
 #include "standin/PanelWorld.h"
@@ -347,6 +348,8 @@ public:
     const std::vector<std::string>& Requests() const { return m_Requests; }
 
     ConsoleRegistry console;
+    // The engine's frame rate limit, registered in the console.
+    ConVar fpsMax{"fps_max", "300", 0, "Frame rate limiter"};
     FileSystem fileSystem;
     MaterialSystem materials;
     MaterialHardwareConfig hardwareConfig;
