@@ -184,10 +184,11 @@ TEST_F(ConsoleRegistryTest, RegistersTheModuleListInOneCallAndRemovesItInOne)
 
 TEST_F(ConsoleRegistryTest, ExplicitRegistrationDuplicatesAndDestruction)
 {
+    const int engineOwn = engine.console.GetCommandBaseCount();  // the engine's own variables
     auto* scripted = new ConVar("test_script_var", "x", FCVAR_LUA_CLIENT);
     engine.console.RegisterConCommand(scripted);
     engine.console.RegisterConCommand(scripted);  // twice: ignored
-    EXPECT_EQ(engine.console.GetCommandBaseCount(), 1);
+    EXPECT_EQ(engine.console.GetCommandBaseCount(), engineOwn + 1);
 
     ConVar clash("TEST_SCRIPT_VAR", "y");
     engine.console.RegisterConCommand(&clash);     // same name: refused
@@ -196,7 +197,7 @@ TEST_F(ConsoleRegistryTest, ExplicitRegistrationDuplicatesAndDestruction)
 
     delete scripted;  // leaves the registry itself
     EXPECT_EQ(engine.console.FindVar("test_script_var"), nullptr);
-    EXPECT_EQ(engine.console.GetCommandBaseCount(), 0);
+    EXPECT_EQ(engine.console.GetCommandBaseCount(), engineOwn);
     engine.console.UnregisterConCommand(&clash);   // not registered: ignored
 }
 
