@@ -64,6 +64,133 @@ void RenderContext::ClearColor4ub(unsigned char r, unsigned char g, unsigned cha
     LogCallf("render.ClearColor4ub(%d,%d,%d,%d)", r, g, b, a);
 }
 
+void RenderContext::ClearColor3ub(unsigned char r, unsigned char g, unsigned char b)
+{
+    LogCallf("render.ClearColor3ub(%d,%d,%d)", r, g, b);
+}
+
+void RenderContext::ClearBuffersObeyStencil(bool clearColour, bool clearDepth)
+{
+    ++clears;
+    LogCallf("render.ClearBuffersObeyStencil(%d,%d)", clearColour, clearDepth);
+}
+
+void RenderContext::Viewport(int x, int y, int width, int height)
+{
+    LogCallf("render.Viewport(%d,%d,%d,%d)", x, y, width, height);
+}
+
+void RenderContext::PushCustomClipPlane(const float* plane)
+{
+    ++clipPlanes;
+    LogCallf("render.PushCustomClipPlane(%g,%g,%g,%g)", double(plane[0]), double(plane[1]), double(plane[2]),
+             double(plane[3]));
+}
+
+void RenderContext::PopCustomClipPlane()
+{
+    --clipPlanes;
+    LogCall("render.PopCustomClipPlane()");
+}
+
+bool RenderContext::EnableClipping(bool enable)
+{
+    LogCallf("render.EnableClipping(%d)", enable);
+    const bool previous = clipping;
+    clipping = enable;
+    return previous;
+}
+
+void RenderContext::SetStencilEnable(bool enable)
+{
+    LogCallf("render.SetStencilEnable(%d)", enable);
+}
+
+void RenderContext::SetStencilFailOperation(int operation)
+{
+    LogCallf("render.SetStencilFailOperation(%d)", operation);
+}
+
+void RenderContext::SetStencilZFailOperation(int operation)
+{
+    LogCallf("render.SetStencilZFailOperation(%d)", operation);
+}
+
+void RenderContext::SetStencilPassOperation(int operation)
+{
+    LogCallf("render.SetStencilPassOperation(%d)", operation);
+}
+
+void RenderContext::SetStencilCompareFunction(int function)
+{
+    LogCallf("render.SetStencilCompareFunction(%d)", function);
+}
+
+void RenderContext::SetStencilReferenceValue(int value)
+{
+    LogCallf("render.SetStencilReferenceValue(%d)", value);
+}
+
+void RenderContext::SetStencilTestMask(unsigned int mask)
+{
+    LogCallf("render.SetStencilTestMask(%u)", mask);
+}
+
+void RenderContext::SetStencilWriteMask(unsigned int mask)
+{
+    LogCallf("render.SetStencilWriteMask(%u)", mask);
+}
+
+void RenderContext::ClearStencilBufferRectangle(int x0, int y0, int x1, int y1, int value)
+{
+    LogCallf("render.ClearStencilBufferRectangle(%d,%d,%d,%d,%d)", x0, y0, x1, y1, value);
+}
+
+void RenderContext::PerformFullScreenStencilOperation()
+{
+    LogCall("render.PerformFullScreenStencilOperation()");
+}
+
+void RenderContext::CullMode(int mode)
+{
+    LogCallf("render.CullMode(%d)", mode);
+}
+
+void RenderContext::SetScissorRect(int x0, int y0, int x1, int y1, bool enable)
+{
+    LogCallf("render.SetScissorRect(%d,%d,%d,%d,%d)", x0, y0, x1, y1, enable);
+}
+
+void RenderContext::OverrideDepthEnable(bool enable, bool depthWrite)
+{
+    LogCallf("render.OverrideDepthEnable(%d,%d)", enable, depthWrite);
+}
+
+void RenderContext::OverrideAlphaWriteEnable(bool enable, bool alphaWrite)
+{
+    LogCallf("render.OverrideAlphaWriteEnable(%d,%d)", enable, alphaWrite);
+}
+
+void RenderContext::OverrideColorWriteEnable(bool enable, bool colourWrite)
+{
+    LogCallf("render.OverrideColorWriteEnable(%d,%d)", enable, colourWrite);
+}
+
+void RenderContext::OverrideBlendColor(bool override, bool blend, int source, int destination, int operation)
+{
+    LogCallf("render.OverrideBlendColor(%d,%d,%d,%d,%d)", override, blend, source, destination, operation);
+}
+
+void RenderContext::OverrideBlendAlpha(bool override, bool blend, int source, int destination, int operation)
+{
+    LogCallf("render.OverrideBlendAlpha(%d,%d,%d,%d,%d)", override, blend, source, destination, operation);
+}
+
+void RenderContext::SetTextureFilterOverride(int kind, int mode)
+{
+    LogCallf("render.SetTextureFilterOverride(%d,%d)", kind, mode);
+}
+
 void MaterialSystem::UncacheAllMaterials(int flags)
 {
     ++uncaches;

@@ -47,9 +47,36 @@ public:
     int Release() override;
     void ClearBuffers(bool clearColour, bool clearDepth, bool clearStencil) override;
     void ClearColor4ub(unsigned char r, unsigned char g, unsigned char b, unsigned char a) override;
+    void ClearColor3ub(unsigned char r, unsigned char g, unsigned char b) override;
+    void ClearBuffersObeyStencil(bool clearColour, bool clearDepth) override;
+    void Viewport(int x, int y, int width, int height) override;
+    void PushCustomClipPlane(const float* plane) override;
+    void PopCustomClipPlane() override;
+    bool EnableClipping(bool enable) override;
+    void SetStencilEnable(bool enable) override;
+    void SetStencilFailOperation(int operation) override;
+    void SetStencilZFailOperation(int operation) override;
+    void SetStencilPassOperation(int operation) override;
+    void SetStencilCompareFunction(int function) override;
+    void SetStencilReferenceValue(int value) override;
+    void SetStencilTestMask(unsigned int mask) override;
+    void SetStencilWriteMask(unsigned int mask) override;
+    void ClearStencilBufferRectangle(int x0, int y0, int x1, int y1, int value) override;
+    void PerformFullScreenStencilOperation() override;
+    void CullMode(int mode) override;
+    void SetScissorRect(int x0, int y0, int x1, int y1, bool enable) override;
+    void OverrideDepthEnable(bool enable, bool depthWrite) override;
+    void OverrideAlphaWriteEnable(bool enable, bool alphaWrite) override;
+    void OverrideColorWriteEnable(bool enable, bool colourWrite) override;
+    void OverrideBlendColor(bool override, bool blend, int source, int destination, int operation) override;
+    void OverrideBlendAlpha(bool override, bool blend, int source, int destination, int operation) override;
+    void SetTextureFilterOverride(int kind, int mode) override;
 
+    // Every call is logged ("render.<Method>(...)"); references are counted.
     int references = 0;
     int clears = 0;
+    int clipPlanes = 0;         // pushed and not yet popped
+    bool clipping = true;       // what EnableClipping answers next
 };
 
 // Materials and textures by name (compared without regard to case, either
@@ -90,7 +117,24 @@ private:
 class MaterialHardwareConfig final : public IMaterialSystemHardwareConfig
 {
 public:
-    int GetDXSupportLevel() const override { return 95; }
+    int GetDXSupportLevel() const override { return dxLevel; }
+    int SupportsHDR() const override { return hdr; }
+    bool GetHDREnabled() const override { return hdrEnabled; }
+    bool SupportsPixelShaders_1_4() const override { return pixelShaders14; }
+    bool SupportsPixelShaders_2_0() const override { return pixelShaders20; }
+    bool SupportsVertexShaders_2_0() const override { return vertexShaders20; }
+    int MaxTextureWidth() const override { return maxTextureWidth; }
+    int MaxTextureHeight() const override { return maxTextureHeight; }
+
+    // What the queries answer.
+    int dxLevel = 95;
+    int hdr = 1;
+    bool hdrEnabled = false;
+    bool pixelShaders14 = true;
+    bool pixelShaders20 = true;
+    bool vertexShaders20 = true;
+    int maxTextureWidth = 4096;
+    int maxTextureHeight = 4096;
 };
 
 // The localisation table: AddString keeps a copy of the text, Find answers
